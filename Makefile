@@ -1,0 +1,46 @@
+# Entry points for a fresh Debian 12 machine: `make run`, `make test`, `make bench`, `make fuzz`.
+# Each target installs what is missing, configures and builds, so every one of them is idempotent.
+
+JOBS        ?= $(shell nproc)
+GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+FUZZ_SECONDS ?= 300
+
+PLAIN := build/plain
+ASAN  := build/asan
+TSAN  := build/tsan
+FUZZ  := build/fuzz
+
+.PHONY: run test bench fuzz deps build clean
+
+deps:
+	@scripts/install-deps
+
+# configure DIR EXTRA-CMAKE-ARGS
+define configure
+	@if [ ! -f $(1)/CMakeCache.txt ]; then cmake -S . -B $(1) $(GENERATOR) $(2); fi
+endef
+
+build: deps
+	$(call configure,$(PLAIN),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	cmake --build $(PLAIN) -j $(JOBS)
+
+run: build
+	$(PLAIN)/xyraster
+
+test: build
+	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DXY_SANITIZE=address)
+	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DXY_SANITIZE=thread)
+	cmake --build $(ASAN) -j $(JOBS) --target xy_unit_tests
+	cmake --build $(TSAN) -j $(JOBS) --target xy_threaded_tests
+	scripts/run-tests $(PLAIN) $(ASAN) $(TSAN)
+
+bench: build
+	scripts/run-benchmarks $(PLAIN)
+
+fuzz: deps
+	$(call configure,$(FUZZ),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DXY_FUZZ=ON)
+	cmake --build $(FUZZ) -j $(JOBS) --target xy_fuzzers
+	scripts/run-fuzzers $(FUZZ) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

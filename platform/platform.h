@@ -1,0 +1,156 @@
+// The one interface between the runtime and the operating system: files, mutexes, threads,
+// clocks, directories, process exit, message boxes, key state and the floating-point unit.
+//
+// The runtime was designed against a Windows-style service set: files are opened by
+// Windows-style names ("D:\Data\List.CSV"), failures come back as Windows error numbers
+// through last_error(), and message boxes answer with IDOK / IDYES / IDNO. Every backend
+// reproduces those results; the runtime calls nothing else.
+//
+// Backends: posix_backend (the real machine: POSIX files, pthreads, an X11 dialog) and
+// scripted_backend (tests: records calls, injects failures, answers message boxes by script).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// Windows error numbers that backends report through last_error().
+enum : uint32_t {
+  kErrorSuccess = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorTooManyOpenFiles = 4,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorNotEnoughMemory = 8,
+  kErrorInvalidDrive = 15,
+  kErrorWriteProtect = 19,
+  kErrorNotReady = 21,
+  kErrorWriteFault = 29,
+  kErrorReadFault = 30,
+  kErrorSharingViolation = 32,
+  kErrorLockViolation = 33,
+  kErrorInvalidParameter = 87,
+  kErrorDiskFull = 112,
+  kErrorInvalidName = 123,
+  kErrorNegativeSeek = 131,
+  kErrorAlreadyExists = 183,
+};
+
+// create_file: desired access, sharing and creation disposition.
+constexpr uint32_t kGenericRead = 0x80000000u;
+constexpr uint32_t kGenericWrite = 0x40000000u;
+constexpr uint32_t kFileShareRead = 0x1;
+constexpr uint32_t kFileShareWrite = 0x2;
+enum creation_disposition : uint32_t {
+  kCreateNew = 1,
+  kCreateAlways = 2,
+  kOpenExisting = 3,
+  kOpenAlways = 4,
+  kTruncateExisting = 5,
+};
+
+// message_box: styles and answers.
+constexpr uint32_t kMbOk = 0x0;
+constexpr uint32_t kMbYesNo = 0x4;
+constexpr uint32_t kMbSystemModal = 0x1000;
+constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+
+// key_state: virtual keys. Bit 0 of the answer is the toggle (lock keys), bit 15 "held now".
+constexpr int kVkCapital = 0x14;
+constexpr int kVkNumLock = 0x90;
+constexpr int kVkScroll = 0x91;
+constexpr int kVkLShift = 0xA0;
+constexpr int kVkRShift = 0xA1;
+constexpr int kVkLControl = 0xA2;
+constexpr int kVkRControl = 0xA3;
+constexpr int kVkLMenu = 0xA4;
+constexpr int kVkRMenu = 0xA5;
+
+using file_handle = std::intptr_t;
+constexpr file_handle kInvalidHandle = -1;
+using mutex_handle = void*;  // null when none could be made
+using window_handle = std::uintptr_t;  // 0: no owner
+
+class services {
+ public:
+  virtual ~services() = default;
+
+  // ---- Files. Names are Windows-style (drive letter, '\' or '/'); see the README for how
+  // drive letters map to folders. Every failure sets last_error() to a Windows error number.
+
+  // Opens or creates a file. `access` is a mix of kGenericRead/kGenericWrite, `share` a mix
+  // of kFileShareRead/kFileShareWrite (what other handles may do meanwhile), `disposition` a
+  // creation_disposition. Returns kInvalidHandle on failure. Opening an existing file with
+  // kOpenAlways succeeds and sets last error 183 (informational).
+  virtual file_handle create_file(const char* name, uint32_t access, uint32_t share,
+                                  uint32_t disposition) = 0;
+  // Reads up to `count` bytes at the handle's position and advances it. Reading at or past
+  // the end succeeds with *done < count. False (last error set) on failure.
+  virtual bool read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) = 0;
+  // Writes `count` bytes at the handle's position and advances it; *done holds the bytes that
+  // went out, also on failure (a full disk, for example, after a partial write).
+  virtual bool write_file(file_handle h, const void* buffer, uint32_t count,
+                          uint32_t* done) = 0;
+  // Moves the handle's position to `position` bytes from the start. Past the end is allowed;
+  // a negative position fails with kErrorNegativeSeek.
+  virtual bool set_file_pointer(file_handle h, int64_t position) = 0;
+  // The file's current size, seeing every write at once, on any handle.
+  virtual bool get_file_size(file_handle h, uint64_t* size) = 0;
+  virtual bool close_handle(file_handle h) = 0;
+  // The error number of this thread's last failed call.
+  virtual uint32_t last_error() = 0;
+  virtual void set_last_error(uint32_t error) = 0;
+
+  // ---- Mutexes: unnamed, initially unowned, recursive for the owning thread.
+  virtual mutex_handle create_mutex() = 0;
+  virtual void wait_mutex(mutex_handle m) = 0;  // waits without a time limit
+  virtual void release_mutex(mutex_handle m) = 0;
+
+  // ---- Threads, time and the process.
+  // Starts `proc(arg)` on a new thread at normal priority. False when no thread could be made.
+  virtual bool begin_thread(void (*proc)(void*), void* arg) = 0;
+  // Sleeps `ms` milliseconds; 0 gives up the rest of the time slice.
+  virtual void sleep_ms(uint32_t ms) = 0;
+  // Milliseconds since the process started (the C runtime's clock() at 1000 ticks a second).
+  virtual int64_t clock_ms() = 0;
+  // Seconds since 1970-01-01 UTC; -1 on failure.
+  virtual int64_t time64() = 0;
+  // Local broken-down time of `t`; false on failure.
+  virtual bool local_time(int64_t t, std::tm* out) = 0;
+  // The full path of the running program, as a real path of this machine.
+  virtual std::string module_file_name() = 0;
+  // The current directory, as a real path of this machine.
+  virtual std::string current_directory() = 0;
+  // Changes the current directory; a Windows-style name is mapped like a file name.
+  virtual bool change_directory(const char* path) = 0;
+  // Ends the process with `code`, running the C runtime's exit handlers.
+  [[noreturn]] virtual void exit_process(int code) = 0;
+
+  // ---- User interface.
+  // Shows a modal box and blocks the calling thread only, until it is answered. Returns
+  // kIdOk, kIdYes or kIdNo, or 0 when no box could be shown.
+  virtual int message_box(window_handle owner, const char* text, const char* caption,
+                          uint32_t style) = 0;
+  // The state of a virtual key (see the kVk constants): bit 0 toggled, bit 15 held.
+  virtual int16_t key_state(int virtual_key) = 0;
+
+  // ---- Floating point.
+  // Sets the x87 precision control to a 64-bit significand.
+  virtual void set_extended_precision() = 0;
+  // Installs `handler` for floating-point exception signals.
+  virtual void install_fpe_handler(void (*handler)(int)) = 0;
+};
+
+// The backend in use. Starts as the POSIX backend; tests swap in a scripted one.
+services& os();
+// Installs `backend` (null restores the POSIX backend) and returns the previous one.
+services* set_os(services* backend);
+// The POSIX backend itself, for backends that forward to the real machine.
+services& posix_services();
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+// posix_backend: mutexes, threads, clocks, directories, process exit and the x87 control
+// word. Files live in posix_files.cpp, message boxes and key state in x11_ui.cpp.
+#include "platform/posix_backend.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+posix_backend g_posix;
+std::atomic<services*> g_current{&g_posix};
+
+const auto g_process_start = std::chrono::steady_clock::now();
+
+struct thread_start {
+  void (*proc)(void*);
+  void* arg;
+};
+
+void* thread_entry(void* raw) {
+  thread_start start = *static_cast<thread_start*>(raw);
+  delete static_cast<thread_start*>(raw);
+  start.proc(start.arg);
+  return nullptr;
+}
+
+}  // namespace
+
+services& os() { return *g_current.load(std::memory_order_acquire); }
+
+services* set_os(services* backend) {
+  return g_current.exchange(backend ? backend : &g_posix, std::memory_order_acq_rel);
+}
+
+services& posix_services() { return g_posix; }
+
+mutex_handle posix_backend::create_mutex() {
+  auto* m = new (std::nothrow) pthread_mutex_t;
+  if (!m) return nullptr;
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(m, &attr);
+  pthread_mutexattr_destroy(&attr);
+  return m;
+}
+
+void posix_backend::wait_mutex(mutex_handle m) {
+  if (m) pthread_mutex_lock(static_cast<pthread_mutex_t*>(m));
+}
+
+void posix_backend::release_mutex(mutex_handle m) {
+  if (m) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(m));
+}
+
+bool posix_backend::begin_thread(void (*proc)(void*), void* arg) {
+  auto* start = new (std::nothrow) thread_start{proc, arg};
+  if (!start) return false;
+  pthread_t id;
+  if (pthread_create(&id, nullptr, thread_entry, start) != 0) {
+    delete start;
+    return false;
+  }
+  pthread_detach(id);
+  return true;
+}
+
+void posix_backend::sleep_ms(uint32_t ms) {
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int64_t posix_backend::clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now() - g_process_start)
+      .count();
+}
+
+int64_t posix_backend::time64() {
+  std::time_t t = std::time(nullptr);
+  return t == static_cast<std::time_t>(-1) ? -1 : static_cast<int64_t>(t);
+}
+
+bool posix_backend::local_time(int64_t t, std::tm* out) {
+  std::time_t value = static_cast<std::time_t>(t);
+  return localtime_r(&value, out) != nullptr;
+}
+
+std::string posix_backend::module_file_name() {
+  std::vector<char> buffer(65536);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buffer.data(), static_cast<size_t>(n));
+}
+
+std::string posix_backend::current_directory() {
+  std::vector<char> buffer(65536);
+  if (!getcwd(buffer.data(), buffer.size())) return {};
+  return std::string(buffer.data());
+}
+
+void posix_backend::exit_process(int code) { std::exit(code); }
+
+void posix_backend::set_extended_precision() {
+#if defined(__x86_64__) || defined(__i386__)
+  // Precision control lives in bits 8-9 of the x87 control word; 3 selects 64 bits.
+  uint16_t control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<uint16_t>(control | 0x0300);
+  __asm__ volatile("fldcw %0" : : "m"(control));
+#endif
+}
+
+void posix_backend::install_fpe_handler(void (*handler)(int)) { std::signal(SIGFPE, handler); }
+
+}  // namespace platform

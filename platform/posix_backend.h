@@ -1,0 +1,44 @@
+// The real machine behind platform::services: POSIX files under Windows-style names,
+// pthreads, clocks, and message boxes as X11 dialogs (or a terminal prompt without a display).
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform {
+
+class posix_backend final : public services {
+ public:
+  // Files (posix_files.cpp).
+  file_handle create_file(const char* name, uint32_t access, uint32_t share,
+                          uint32_t disposition) override;
+  bool read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) override;
+  bool write_file(file_handle h, const void* buffer, uint32_t count, uint32_t* done) override;
+  bool set_file_pointer(file_handle h, int64_t position) override;
+  bool get_file_size(file_handle h, uint64_t* size) override;
+  bool close_handle(file_handle h) override;
+  uint32_t last_error() override;
+  void set_last_error(uint32_t error) override;
+
+  // Mutexes, threads, time, process (posix_backend.cpp).
+  mutex_handle create_mutex() override;
+  void wait_mutex(mutex_handle m) override;
+  void release_mutex(mutex_handle m) override;
+  bool begin_thread(void (*proc)(void*), void* arg) override;
+  void sleep_ms(uint32_t ms) override;
+  int64_t clock_ms() override;
+  int64_t time64() override;
+  bool local_time(int64_t t, std::tm* out) override;
+  std::string module_file_name() override;
+  std::string current_directory() override;
+  bool change_directory(const char* path) override;
+  [[noreturn]] void exit_process(int code) override;
+  void set_extended_precision() override;
+  void install_fpe_handler(void (*handler)(int)) override;
+
+  // User interface (x11_ui.cpp).
+  int message_box(window_handle owner, const char* text, const char* caption,
+                  uint32_t style) override;
+  int16_t key_state(int virtual_key) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,286 @@
+// posix_backend's files: handles over POSIX descriptors that keep Windows rules (sharing
+// between handles, dispositions, read-only files, error numbers), and change_directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/posix_backend.h"
+#include "platform/windows_names.h"
+
+namespace platform {
+
+namespace {
+
+thread_local uint32_t t_last_error = kErrorSuccess;
+
+// One open file. The handle table and every call in flight on it share the record; the
+// descriptor closes with the last owner, so close_handle never pulls it from under a read.
+struct open_file {
+  int fd = -1;
+  bool can_read = false;
+  bool can_write = false;
+  uint32_t share = 0;     // kFileShareRead / kFileShareWrite: what other handles may do
+  dev_t device = 0;       // with `inode`, tells which handles hold the same file
+  ino_t inode = 0;
+  bool regular = false;   // a regular file: a read returns less than asked only at the end
+
+  open_file() = default;
+  open_file(const open_file&) = delete;
+  open_file& operator=(const open_file&) = delete;
+  ~open_file() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Every open handle of the process, on any thread. create_file holds `lock` from its sharing
+// check until the new handle is listed, so two opens cannot both pass the check. Handle values
+// count up and are never reused: a stale handle fails with 6 instead of reaching a later file.
+// Never destroyed, so a file call racing the process exit finds a live table.
+struct handle_table {
+  std::mutex lock;
+  std::unordered_map<file_handle, std::shared_ptr<open_file>> files;  // guarded by lock
+  file_handle next = 1;                                               // guarded by lock
+};
+
+handle_table& handles() {
+  static handle_table* table = new handle_table;
+  return *table;
+}
+
+// Sets this thread's last error and returns `result`, for one-line failure returns.
+template <typename T>
+T fail(uint32_t error, T result) {
+  t_last_error = error;
+  return result;
+}
+
+std::shared_ptr<open_file> find_file(file_handle h) {
+  handle_table& table = handles();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto it = table.files.find(h);
+  return it == table.files.end() ? nullptr : it->second;
+}
+
+// Whether a new open (access `want_read`/`want_write`, sharing `want_share`) collides with
+// the handle `held` on the same file: either side refuses what the other does.
+bool sharing_conflict(const open_file& held, bool want_read, bool want_write,
+                      uint32_t want_share) {
+  return (want_read && !(held.share & kFileShareRead)) ||
+         (want_write && !(held.share & kFileShareWrite)) ||
+         (held.can_read && !(want_share & kFileShareRead)) ||
+         (held.can_write && !(want_share & kFileShareWrite));
+}
+
+int open_retrying(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+// Order of checks: the name, the disposition against what exists, then (on the opened
+// descriptor, before anything is emptied) folder, read-only bits and sharing.
+file_handle posix_backend::create_file(const char* name, uint32_t access, uint32_t share,
+                                       uint32_t disposition) {
+  if (disposition < kCreateNew || disposition > kTruncateExisting) {
+    return fail(kErrorInvalidParameter, kInvalidHandle);
+  }
+  const bool want_read = (access & kGenericRead) != 0;
+  const bool want_write = (access & kGenericWrite) != 0;
+  if (disposition == kTruncateExisting && !want_write) {
+    return fail(kErrorInvalidParameter, kInvalidHandle);
+  }
+  const mapped_name target = map_windows_name(name ? name : "", name_use::file);
+  if (target.error != kErrorSuccess) return fail(target.error, kInvalidHandle);
+  if (target.is_folder) return fail(kErrorAccessDenied, kInvalidHandle);
+
+  handle_table& table = handles();
+  std::lock_guard<std::mutex> guard(table.lock);
+
+  // Emptying needs a writable descriptor even when the caller asked only to read.
+  const bool may_truncate = disposition == kCreateAlways || disposition == kTruncateExisting;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: a FIFO must not hang the open
+  flags |= (want_write && want_read)  ? O_RDWR
+           : (want_write)            ? O_WRONLY
+           : (may_truncate)          ? O_RDWR
+                                     : O_RDONLY;
+
+  bool existed = target.exists;
+  int fd = -1;
+  // Two tries: the file may appear or vanish (another process) between the look-up and here.
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    if (existed) {
+      if (disposition == kCreateNew) return fail(kErrorFileExists, kInvalidHandle);
+      fd = open_retrying(target.path.c_str(), flags);
+      if (fd < 0 && errno == ENOENT &&
+          (disposition != kOpenExisting && disposition != kTruncateExisting)) {
+        existed = false;
+        continue;
+      }
+    } else {
+      if (disposition == kOpenExisting || disposition == kTruncateExisting) {
+        return fail(kErrorFileNotFound, kInvalidHandle);
+      }
+      fd = open_retrying(target.path.c_str(), flags | O_CREAT | O_EXCL);
+      if (fd < 0 && errno == EEXIST && disposition != kCreateNew) {
+        existed = true;
+        continue;
+      }
+    }
+    if (fd < 0) {
+      return fail(windows_error_from_errno(errno, failed_step::lookup_last), kInvalidHandle);
+    }
+  }
+  if (fd < 0) return fail(kErrorFileNotFound, kInvalidHandle);
+
+  auto file = std::make_shared<open_file>();
+  file->fd = fd;  // closes with `file` on every failure below
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    return fail(windows_error_from_errno(errno, failed_step::lookup_last), kInvalidHandle);
+  }
+  if (S_ISDIR(st.st_mode)) return fail(kErrorAccessDenied, kInvalidHandle);
+  // Root opens anything; a file without a single write bit is read-only to everyone here.
+  const bool truncate = existed && may_truncate;
+  if (existed && (st.st_mode & 0222) == 0 && (want_write || truncate)) {
+    return fail(kErrorAccessDenied, kInvalidHandle);
+  }
+  for (const auto& [handle, held] : table.files) {
+    if (held->device == st.st_dev && held->inode == st.st_ino &&
+        sharing_conflict(*held, want_read, want_write, share)) {
+      return fail(kErrorSharingViolation, kInvalidHandle);
+    }
+  }
+  if (truncate && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) {
+    return fail(windows_error_from_errno(errno, failed_step::write), kInvalidHandle);
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+
+  file->can_read = want_read;
+  file->can_write = want_write;
+  file->share = share & (kFileShareRead | kFileShareWrite);
+  file->device = st.st_dev;
+  file->inode = st.st_ino;
+  file->regular = S_ISREG(st.st_mode);
+  const file_handle h = table.next++;
+  table.files.emplace(h, std::move(file));
+  const bool reports_existing = disposition == kOpenAlways || disposition == kCreateAlways;
+  t_last_error = existed && reports_existing ? kErrorAlreadyExists : kErrorSuccess;
+  return h;
+}
+
+bool posix_backend::read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) {
+  uint32_t unused;
+  if (done == nullptr) done = &unused;
+  *done = 0;
+  const std::shared_ptr<open_file> file = find_file(h);
+  if (!file) return fail(kErrorInvalidHandle, false);
+  if (!file->can_read) return fail(kErrorAccessDenied, false);
+  if (count > 0 && buffer == nullptr) return fail(kErrorInvalidParameter, false);
+  auto* out = static_cast<char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    const ssize_t n = ::read(file->fd, out + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *done = total;
+      return fail(windows_error_from_errno(errno, failed_step::read), false);
+    }
+    if (n == 0) break;
+    total += static_cast<uint32_t>(n);
+    // A pipe or terminal delivers what it has; waiting for more would hang the caller.
+    if (!file->regular) break;
+  }
+  *done = total;
+  return true;
+}
+
+bool posix_backend::write_file(file_handle h, const void* buffer, uint32_t count,
+                               uint32_t* done) {
+  uint32_t unused;
+  if (done == nullptr) done = &unused;
+  *done = 0;
+  const std::shared_ptr<open_file> file = find_file(h);
+  if (!file) return fail(kErrorInvalidHandle, false);
+  if (!file->can_write) return fail(kErrorAccessDenied, false);
+  if (count > 0 && buffer == nullptr) return fail(kErrorInvalidParameter, false);
+  const auto* in = static_cast<const char*>(buffer);
+  uint32_t total = 0;
+  while (total < count) {
+    const ssize_t n = ::write(file->fd, in + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that moves nothing without an error would loop forever: call it a fault.
+      const uint32_t error = n < 0 ? windows_error_from_errno(errno, failed_step::write)
+                                   : kErrorWriteFault;
+      *done = total;
+      return fail(error, false);
+    }
+    total += static_cast<uint32_t>(n);
+  }
+  *done = total;
+  return true;
+}
+
+bool posix_backend::set_file_pointer(file_handle h, int64_t position) {
+  const std::shared_ptr<open_file> file = find_file(h);
+  if (!file) return fail(kErrorInvalidHandle, false);
+  if (position < 0) return fail(kErrorNegativeSeek, false);
+  if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    return fail(windows_error_from_errno(errno, failed_step::other), false);
+  }
+  return true;
+}
+
+bool posix_backend::get_file_size(file_handle h, uint64_t* size) {
+  const std::shared_ptr<open_file> file = find_file(h);
+  if (!file) return fail(kErrorInvalidHandle, false);
+  if (size == nullptr) return fail(kErrorInvalidParameter, false);
+  struct stat st;
+  if (fstat(file->fd, &st) != 0) {
+    return fail(windows_error_from_errno(errno, failed_step::other), false);
+  }
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool posix_backend::close_handle(file_handle h) {
+  std::shared_ptr<open_file> file;
+  {
+    handle_table& table = handles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.files.find(h);
+    if (it == table.files.end()) return fail(kErrorInvalidHandle, false);
+    file = std::move(it->second);
+    table.files.erase(it);
+  }
+  // The descriptor closes here, outside the lock, unless a call in flight still holds it.
+  return true;
+}
+
+uint32_t posix_backend::last_error() { return t_last_error; }
+
+void posix_backend::set_last_error(uint32_t error) { t_last_error = error; }
+
+// A missing folder is 2 when only the last component is missing, 3 when the way to it is.
+bool posix_backend::change_directory(const char* path) {
+  const mapped_name target = map_windows_name(path ? path : "", name_use::folder);
+  if (target.error != kErrorSuccess) return fail(target.error, false);
+  if (!target.exists) return fail(kErrorFileNotFound, false);
+  if (!target.is_folder) return fail(kErrorDirectoryName, false);
+  if (chdir(target.path.c_str()) != 0) {
+    return fail(windows_error_from_errno(errno, failed_step::lookup_folder), false);
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+// scripted_backend: recording, failure injection and scripted answers over a real backend.
+#include "platform/scripted_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+void scripted_backend::fail(call kind, int nth, uint32_t error, bool from_then_on) {
+  std::lock_guard<std::mutex> guard(lock_);
+  failures_[kind] = failure{nth - 1, error, from_then_on};
+}
+
+void scripted_backend::clear_failures() {
+  std::lock_guard<std::mutex> guard(lock_);
+  failures_.clear();
+}
+
+void scripted_backend::answer_boxes(std::vector<int> answers, int fallback) {
+  std::lock_guard<std::mutex> guard(lock_);
+  answers_ = std::move(answers);
+  next_answer_ = 0;
+  fallback_answer_ = fallback;
+  answer_fn_ = nullptr;
+}
+
+void scripted_backend::answer_boxes_with(std::function<int(const box_record&)> answer) {
+  std::lock_guard<std::mutex> guard(lock_);
+  answer_fn_ = std::move(answer);
+}
+
+void scripted_backend::set_key_state(int virtual_key, int16_t state) {
+  std::lock_guard<std::mutex> guard(lock_);
+  key_states_[virtual_key] = state;
+}
+
+void scripted_backend::record_sleeps(bool on) {
+  std::lock_guard<std::mutex> guard(lock_);
+  record_sleeps_ = on;
+}
+
+std::vector<call_record> scripted_backend::calls() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return calls_;
+}
+
+std::vector<box_record> scripted_backend::boxes() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return boxes_;
+}
+
+int scripted_backend::count(call kind) const {
+  std::lock_guard<std::mutex> guard(lock_);
+  int n = 0;
+  for (const auto& c : calls_) n += c.kind == kind;
+  return n;
+}
+
+void scripted_backend::reset() {
+  std::lock_guard<std::mutex> guard(lock_);
+  calls_.clear();
+  boxes_.clear();
+  failures_.clear();
+  answers_.clear();
+  next_answer_ = 0;
+  fallback_answer_ = kIdOk;
+  answer_fn_ = nullptr;
+  key_states_.clear();
+  record_sleeps_ = false;
+}
+
+void scripted_backend::forget_calls() {
+  std::lock_guard<std::mutex> guard(lock_);
+  calls_.clear();
+  boxes_.clear();
+}
+
+bool scripted_backend::enter(call kind, std::string detail) {
+  uint32_t error = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (kind != call::sleep || record_sleeps_) calls_.push_back({kind, std::move(detail)});
+    auto it = failures_.find(kind);
+    if (it == failures_.end()) return false;
+    failure& f = it->second;
+    if (f.remaining > 0) {
+      --f.remaining;
+      return false;
+    }
+    error = f.error;
+    if (!f.from_then_on) failures_.erase(it);
+  }
+  real_.set_last_error(error);
+  return true;
+}
+
+file_handle scripted_backend::create_file(const char* name, uint32_t access, uint32_t share,
+                                          uint32_t disposition) {
+  char detail[64];
+  std::snprintf(detail, sizeof detail, " access=%#x share=%u disposition=%u", access, share,
+                disposition);
+  if (enter(call::create_file, std::string(name ? name : "") + detail)) return kInvalidHandle;
+  return real_.create_file(name, access, share, disposition);
+}
+
+bool scripted_backend::read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) {
+  if (enter(call::read_file, std::to_string(count))) {
+    if (done) *done = 0;
+    return false;
+  }
+  return real_.read_file(h, buffer, count, done);
+}
+
+bool scripted_backend::write_file(file_handle h, const void* buffer, uint32_t count,
+                                  uint32_t* done) {
+  if (enter(call::write_file, std::to_string(count))) {
+    if (done) *done = 0;
+    return false;
+  }
+  return real_.write_file(h, buffer, count, done);
+}
+
+bool scripted_backend::set_file_pointer(file_handle h, int64_t position) {
+  if (enter(call::set_file_pointer, std::to_string(position))) return false;
+  return real_.set_file_pointer(h, position);
+}
+
+bool scripted_backend::get_file_size(file_handle h, uint64_t* size) {
+  if (enter(call::get_file_size, {})) return false;
+  return real_.get_file_size(h, size);
+}
+
+bool scripted_backend::close_handle(file_handle h) {
+  if (enter(call::close_handle, {})) return false;
+  return real_.close_handle(h);
+}
+
+mutex_handle scripted_backend::create_mutex() {
+  if (enter(call::create_mutex, {})) return nullptr;
+  return real_.create_mutex();
+}
+
+void scripted_backend::wait_mutex(mutex_handle m) {
+  enter(call::wait_mutex, {});
+  real_.wait_mutex(m);
+}
+
+void scripted_backend::release_mutex(mutex_handle m) {
+  enter(call::release_mutex, {});
+  real_.release_mutex(m);
+}
+
+bool scripted_backend::begin_thread(void (*proc)(void*), void* arg) {
+  if (enter(call::begin_thread, {})) return false;
+  return real_.begin_thread(proc, arg);
+}
+
+void scripted_backend::sleep_ms(uint32_t ms) {
+  enter(call::sleep, std::to_string(ms));
+  real_.sleep_ms(ms);
+}
+
+int64_t scripted_backend::clock_ms() {
+  enter(call::clock, {});
+  return real_.clock_ms();
+}
+
+int64_t scripted_backend::time64() {
+  enter(call::time, {});
+  return real_.time64();
+}
+
+bool scripted_backend::local_time(int64_t t, std::tm* out) {
+  if (enter(call::local_time, std::to_string(t))) return false;
+  return real_.local_time(t, out);
+}
+
+std::string scripted_backend::module_file_name() {
+  enter(call::module_file_name, {});
+  return real_.module_file_name();
+}
+
+std::string scripted_backend::current_directory() {
+  enter(call::current_directory, {});
+  return real_.current_directory();
+}
+
+bool scripted_backend::change_directory(const char* path) {
+  if (enter(call::change_directory, path ? path : "")) return false;
+  return real_.change_directory(path);
+}
+
+void scripted_backend::exit_process(int code) {
+  enter(call::exit_process, std::to_string(code));
+  real_.exit_process(code);
+  std::abort();  // not reached: the real backend ends the process
+}
+
+int scripted_backend::message_box(window_handle owner, const char* text, const char* caption,
+                                  uint32_t style) {
+  box_record box{owner, text ? text : "", caption ? caption : "", style};
+  std::function<int(const box_record&)> answer_fn;
+  int answer;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.push_back({call::message_box, box.caption});
+    boxes_.push_back(box);
+    if (answer_fn_) {
+      answer_fn = answer_fn_;
+    } else if (next_answer_ < answers_.size()) {
+      answer = answers_[next_answer_++];
+    } else {
+      answer = fallback_answer_;
+    }
+  }
+  return answer_fn ? answer_fn(box) : answer;
+}
+
+int16_t scripted_backend::key_state(int virtual_key) {
+  enter(call::key_state, std::to_string(virtual_key));
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = key_states_.find(virtual_key);
+  return it == key_states_.end() ? 0 : it->second;
+}
+
+void scripted_backend::set_extended_precision() {
+  enter(call::set_extended_precision, {});
+  real_.set_extended_precision();
+}
+
+void scripted_backend::install_fpe_handler(void (*handler)(int)) {
+  enter(call::install_fpe_handler, {});
+  real_.install_fpe_handler(handler);
+}
+
+}  // namespace platform

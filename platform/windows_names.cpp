@@ -1,0 +1,292 @@
+// Windows-style names onto real paths: drive letters, separators, case-insensitive matching,
+// the trimming of dots and spaces, and errno onto Windows error numbers.
+#include "platform/windows_names.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case folding is ASCII only: other bytes must match exactly, whatever the locale says.
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool has_drive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' && is_ascii_letter(name[0]);
+}
+
+// Characters no Windows name may hold. A colon is allowed only as a drive's, so a letter
+// typed with its colon ("D:" + ":\") is refused instead of reaching some other file.
+bool has_invalid_character(std::string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || std::strchr("<>|?*\"", c) != nullptr) return true;
+    if (c == ':' && !(i == 1 && has_drive(name))) return true;
+  }
+  return false;
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+  std::string out = folder;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// Where the per-user configuration lives; a relative XDG_CONFIG_HOME is ignored, as that
+// convention asks.
+std::string config_home() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  std::string home = home_folder();
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+// `path` with every link resolved, when it leads to a folder; empty otherwise.
+std::string real_folder(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string out(resolved);
+  std::free(resolved);
+  struct stat st;
+  if (stat(out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return out;
+}
+
+// Finds `want` in `folder`: the exact name if it exists, else the first entry in byte order
+// that matches ignoring ASCII case. Returns 0 and sets *real, or an errno value.
+int find_entry(const std::string& folder, const std::string& want, std::string* real) {
+  struct stat st;
+  if (lstat(join(folder, want).c_str(), &st) == 0) {
+    *real = want;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return ENOENT;  // unreadable: only the exact name could have matched
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (same_ignoring_ascii_case(candidate, want) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  closedir(dir);
+  if (best.empty()) return ENOENT;
+  *real = best;
+  return 0;
+}
+
+struct component {
+  std::string name;
+  bool real;  // already a real name (taken from the current directory): not looked up
+};
+
+mapped_name failure(uint32_t error) {
+  mapped_name out;
+  out.error = error;
+  return out;
+}
+
+}  // namespace
+
+std::string drive_folder(char letter) {
+  if (!is_ascii_letter(letter)) return {};
+  const char lower = ascii_lower(letter);
+  const std::string config = config_home();
+  if (!config.empty()) {
+    const std::string entry = config + "/xyraster/drives/" + lower;
+    struct stat st;
+    // A configured letter never falls back to the default: a broken link is a missing drive.
+    if (lstat(entry.c_str(), &st) == 0) return real_folder(entry);
+  }
+  if (lower == 'c') return real_folder(home_folder());
+  if (lower == 'z') return "/";
+  return {};
+}
+
+mapped_name map_windows_name(std::string_view name, name_use use) {
+  if (name.empty()) return failure(kErrorPathNotFound);
+  if (has_invalid_character(name)) return failure(kErrorInvalidName);
+
+  // The start folder, which `..` never leaves, and the components below it.
+  std::string root = "/";
+  std::vector<component> parts;
+  if (has_drive(name)) {
+    root = drive_folder(name[0]);
+    if (root.empty()) return failure(kErrorPathNotFound);
+    name.remove_prefix(2);
+  } else if (!is_separator(name[0])) {
+    std::vector<char> buffer(65536);
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) {
+      return failure(windows_error_from_errno(errno, failed_step::lookup_folder));
+    }
+    std::string_view cwd(buffer.data());
+    size_t start = 0;
+    while (start < cwd.size()) {
+      size_t end = cwd.find('/', start);
+      if (end == std::string_view::npos) end = cwd.size();
+      if (end > start) parts.push_back({std::string(cwd.substr(start, end - start)), true});
+      start = end + 1;
+    }
+  }
+
+  const bool trailing_separator = !name.empty() && is_separator(name.back());
+  if (use == name_use::file && trailing_separator) return failure(kErrorPathNotFound);
+
+  // Apply `.` and `..` to the name as given, before anything is looked up, so that
+  // "missing\..\x" means "x".
+  std::vector<std::string_view> given;
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    if (end > start) given.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  for (size_t k = 0; k < given.size(); ++k) {
+    std::string_view part = given[k];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    const bool last = k + 1 == given.size() && !trailing_separator;
+    if (last) {
+      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+      if (part.empty()) continue;  // only dots and spaces: the folder itself
+    } else if (part.back() == '.') {
+      part.remove_suffix(1);
+    }
+    parts.push_back({std::string(part), false});
+  }
+
+  std::string path = root;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const bool last = k + 1 == parts.size();
+    if (parts[k].real) {
+      path = join(path, parts[k].name);
+    } else {
+      std::string real;
+      const int err = find_entry(path, parts[k].name, &real);
+      if (err == ENOENT && last) {
+        mapped_name out;
+        out.path = join(path, parts[k].name);
+        return out;
+      }
+      if (err != 0) {
+        return failure(windows_error_from_errno(
+            err, last ? failed_step::lookup_last : failed_step::lookup_folder));
+      }
+      path = join(path, real);
+    }
+    if (!last) {
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) {
+        return failure(windows_error_from_errno(errno, failed_step::lookup_folder));
+      }
+      if (!S_ISDIR(st.st_mode)) return failure(kErrorPathNotFound);
+    }
+  }
+
+  mapped_name out;
+  out.path = path;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    out.exists = true;
+    out.is_folder = S_ISDIR(st.st_mode);
+  } else if (errno != ENOENT) {  // ENOENT here is a dangling link: creating follows it
+    return failure(windows_error_from_errno(errno, failed_step::lookup_last));
+  }
+  return out;
+}
+
+uint32_t windows_error_from_errno(int err, failed_step step) {
+  switch (err) {
+    case 0:
+      return kErrorSuccess;
+    case ENOENT:
+      if (step == failed_step::lookup_last) return kErrorFileNotFound;
+      if (step == failed_step::lookup_folder) return kErrorPathNotFound;
+      break;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kErrorAccessDenied;
+    case EROFS:
+      return kErrorWriteProtect;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:  // past the largest file this file system (or the process limit) allows
+      return kErrorDiskFull;
+    case EEXIST:
+      return kErrorFileExists;
+    case ETXTBSY:
+    case EBUSY:
+      return kErrorSharingViolation;
+    case EAGAIN:  // a mandatory lock is in the way
+      return kErrorLockViolation;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case ENOMEM:
+      return kErrorNotEnoughMemory;
+    case EINVAL:
+    case ESPIPE:
+      return kErrorInvalidParameter;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kErrorNotReady;
+    case EIO:
+      if (step == failed_step::lookup_folder || step == failed_step::lookup_last) {
+        return kErrorNotReady;
+      }
+      break;
+    default:
+      break;
+  }
+  return step == failed_step::write ? kErrorWriteFault : kErrorReadFault;
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// The X11 message box: a small modal dialog on a display connection of its own.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// Turns on Xlib's locking so that several threads may use Xlib. Idempotent and safe to call
+// from any thread at any time; the window start-up should call it before its first Xlib
+// call, the dialog and the key-state reader call it before opening their connections.
+void ensure_xlib_threads();
+
+// x11_message_box's answer when no display connection could be opened.
+constexpr int kNoDisplay = -1;
+
+// Shows `text` (Latin-1, lines split at '\n') in a modal dialog titled `caption` and waits
+// for the answer. `style & 0xF` picks the buttons: kMbYesNo gives "Yes" and "No" (answers
+// kIdYes, kIdNo); any other value gives one "OK" (kIdOk). kMbSystemModal asks a window
+// manager to keep the box above others. The box is transient for `owner` when owner != 0.
+//
+// Keys: Y and N answer a Yes/No box; Enter or Space presses the focused button (the first
+// one at the start); Tab and the arrow keys move the focus; Escape and the close request
+// answer No in a Yes/No box and OK in an OK box. A left click on a button presses it.
+//
+// Blocks the calling thread only; any thread may call it, also several at once. Returns
+// the answer, or kNoDisplay when DISPLAY is unset or the server cannot be reached. The
+// dialog's window and connection are gone when it returns.
+int x11_message_box(window_handle owner, const char* text, const char* caption,
+                    uint32_t style);
+
+struct dialog_rect {
+  int x, y, width, height;
+};
+
+// Where the dialog puts things, in its window's coordinates.
+struct dialog_layout {
+  int width = 0, height = 0;
+  int button_count = 0;
+  dialog_rect buttons[2] = {};  // in answer order: OK, or Yes then No
+};
+
+// The layout x11_message_box would use for `text` and `style` with its font on `dpy`
+// (tests use it to aim mouse clicks). The caller keeps `dpy`.
+dialog_layout x11_dialog_layout(Display* dpy, const char* text, uint32_t style);
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// Numbered runtime errors: raising, the pending-error state, the message tables, the error
+// dialog and the runtime's alert boxes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace rt {
+
+struct error_state_t {
+  uint32_t error_number;        // pending error, 0 when none; statements skip work while set
+  uint32_t error_line;          // statement number of the failing statement
+  uint32_t include_line;        // 0 for every statement of this tool
+  const char* include_file;     // null for every statement of this tool
+  int32_t handler_installed;    // program-installed handlers: never set here
+  int32_t in_handler;
+  uint32_t last_error_number;   // handed to such a handler; unused here
+  double last_error_line;
+  double line_label;            // number of the last numbered label reached
+  int32_t resume_requested;
+  int32_t retry_requested;
+};
+
+// Written and read by program_thread (raise_error may also run on a faulting thread, and then
+// only for a critical number, which ends the process).
+extern error_state_t error_state;
+
+inline bool error_pending() { return error_state.error_number != 0; }
+
+// The window that owns message boxes; 0 until the window exists. Written by window_thread
+// when it creates the window, read by whichever thread shows a box.
+extern std::atomic<platform::window_handle> main_window;
+
+// Raises error `number`. Critical numbers show their box and end the process with status 0;
+// any other records the first error of the statement (numbers <= 0 become 5), sets
+// event_flag and returns.
+void raise_error(int32_t number);
+
+// Shows the error dialog for the pending error. Returns only when the user continues (the
+// error is then cleared); on No it sets program_ended and parks the program thread; a
+// critical dialog error (300-315) ends the process after the box.
+void error_report();
+
+// A box owned by the main window. Returns the platform's answer.
+int message_box(const char* text, const char* caption, uint32_t style);
+// Ownerless "Alert" boxes with an OK button, for the runtime's internal failures.
+void alert_text(const char* text);
+void alert_number(uint32_t number);
+
+// The message of an error number: "Unprintable error" when it has none.
+const char* error_message(uint32_t number);
+
+// A critical number of raise_error: its box text and caption. False for other numbers.
+// `caption` must hold at least 32 bytes.
+bool critical_error(int32_t number, const char** text, char* caption);
+
+// Clears error_state (start-up and tests).
+void error_state_reset();
+
+}  // namespace rt

@@ -1,0 +1,71 @@
+// statement_event, stop_program_thread and the return stack.
+#include "runtime/errors/statements.h"
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace rt {
+
+return_stack_t return_stack{};
+
+namespace {
+constexpr int32_t kInitialReturnStack = 16384;
+constexpr uint32_t kPauseStepMs = 10;
+constexpr uint32_t kParkStepMs = 16;
+}  // namespace
+
+void statement_event(uint32_t line, int32_t include_line, const char* include_file) {
+  event_flag.store(0);
+  while (suspend_flag.load() != 0 || stop_request.load() != 0) {
+    if (stop_request.load() != 0) stop_program_thread();
+    platform::os().sleep_ms(kPauseStepMs);
+  }
+  if (error_state.error_number != 0) {
+    error_state.error_line = line;
+    error_state.include_line = static_cast<uint32_t>(include_line);
+    error_state.include_file = include_file;
+    error_report();
+  }
+  // Program-defined key, device and timer handlers would be dispatched here; none exist.
+}
+
+void stop_program_thread() {
+  exit_acknowledged.fetch_or(1);
+  for (;;) platform::os().sleep_ms(kParkStepMs);
+}
+
+void return_stack_init() {
+  std::free(return_stack.entries);
+  return_stack.entries =
+      static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * kInitialReturnStack));
+  if (!return_stack.entries) std::abort();  // before start-up nothing can report it
+  return_stack.count = 0;
+  return_stack.capacity = kInitialReturnStack;
+}
+
+void return_stack_grow() {
+  if (return_stack.capacity < 0) raise_error(256);
+  // Doubled in unsigned arithmetic: a capacity past 2^30 turns negative, which the next
+  // growth refuses instead of overflowing.
+  const uint32_t doubled = static_cast<uint32_t>(return_stack.capacity) * 2;
+  auto* grown =
+      static_cast<uint32_t*>(std::realloc(return_stack.entries, sizeof(uint32_t) * doubled));
+  if (!grown) raise_error(256);
+  return_stack.entries = grown;
+  return_stack.capacity = static_cast<int32_t>(doubled);
+}
+
+uint32_t routine::ret(uint32_t number, std::initializer_list<uint32_t> codes) {
+  if (return_stack.count != 0) {
+    const uint32_t code = return_stack.entries[--return_stack.count];
+    for (uint32_t known : codes) {
+      if (code == known) return code;
+    }
+  }
+  raise_error(3);
+  check(number);
+  return 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,280 @@
+// Sequential input: cutting string and numeric fields out of a file opened for input, one
+// byte per platform read, and collecting a numeric field's parts for conversion.
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/files/file_ops.h"
+#include "runtime/numbers/conversion.h"
+
+namespace rt {
+
+namespace {
+
+enum : int32_t {
+  kErrOverflow = 6,
+  kErrOutOfStringSpace = 14,
+  kErrBadFileNumber = 52,
+  kErrBadFileMode = 54,
+  kErrInputPastEnd = 62,
+  kErrPathFileAccess = 75,
+};
+
+enum : int32_t { kEndOfData = -1, kReadFailed = -2 };
+
+// Scanner results.
+enum scan_result { kScanOk = 0, kScanTooManyDigits = 1, kScanNoField = 2, kScanErrorRaised = 3 };
+
+// Scanner states.
+enum scan_state { kNothingYet = 0, kIntegerPart = 1, kFraction = 2, kExponentLetter = 3,
+                  kExponentDigits = 4 };
+
+// The most exponent digits a field may carry (after leading zeros); one more overflows.
+constexpr int kMaxExponentDigits = 18;
+
+bool is_line_break(int32_t c) { return c == 13 || c == 10; }
+
+// The slot behind `number` when it is open for sequential input; otherwise raises 52, 54 or 75
+// and gives -1.
+int32_t input_slot(int32_t number) {
+  int32_t slot = file_number_slot(number);
+  if (slot < 0) {
+    raise_error(kErrBadFileNumber);
+    return -1;
+  }
+  const file_slot& s = slot_ref(slot);
+  if (s.mode != kModeInput) {
+    raise_error(kErrBadFileMode);
+    return -1;
+  }
+  if (!s.readable) {
+    raise_error(kErrPathFileAccess);
+    return -1;
+  }
+  return slot;
+}
+
+// Skips the rest of a numeric field starting with byte `c`, consuming its separator: a comma,
+// a whole line break, or one or more spaces (the byte after them is put back, so spaces
+// separate numbers as a comma would). Anything else up to the separator is dropped.
+void skip_separators(int32_t slot, int32_t c) {
+  for (;;) {
+    if (c == kEndOfData || c == kReadFailed || c == ',') return;
+    if (is_line_break(c)) {
+      file_line_end(slot, c);
+      return;
+    }
+    if (c == ' ') {
+      int32_t next = file_read_byte(slot);
+      if (next == ' ' || next == ',' || is_line_break(next)) {
+        c = next;
+        continue;
+      }
+      if (next >= 0) slot_seek(slot, slot_position(slot) - 1);
+      return;
+    }
+    c = file_read_byte(slot);
+  }
+}
+
+int radix_digit_value(int32_t c, uint8_t radix) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  const int limit = radix == kRadixHex ? 16 : radix == kRadixOctal ? 8 : 2;
+  return v < limit ? v : -1;
+}
+
+// Keeps one more digit; false when all 256 places are taken.
+bool keep_digit(number_parts& parts, int32_t c) {
+  if (parts.count >= kMaxNumberDigits) return false;
+  parts.digits[parts.count++] = static_cast<char>(c);
+  return true;
+}
+
+// Reads one numeric field of `number` into `parts`.
+scan_result scan_number(int32_t number, number_parts& parts) {
+  int32_t slot = input_slot(number);
+  if (slot < 0) return kScanErrorRaised;
+  std::memset(&parts, 0, sizeof parts);
+
+  int32_t c = file_read_byte(slot);
+  while (c == ' ') c = file_read_byte(slot);
+  if (c == kReadFailed) return kScanErrorRaised;
+  if (c == kEndOfData) return kScanNoField;
+
+  if (c == '&') {
+    c = file_read_byte(slot);
+    uint8_t radix = 0;
+    if (c == 'H' || c == 'h') radix = kRadixHex;
+    else if (c == 'O' || c == 'o') radix = kRadixOctal;
+    else if (c == 'B' || c == 'b') radix = kRadixBinary;
+    if (radix != 0) {
+      parts.radix = radix;
+      for (c = file_read_byte(slot); radix_digit_value(c, radix) >= 0; c = file_read_byte(slot)) {
+        if (!keep_digit(parts, c)) {
+          skip_separators(slot, c);
+          return kScanTooManyDigits;
+        }
+      }
+    }
+    skip_separators(slot, c);
+    return error_pending() ? kScanErrorRaised : kScanOk;
+  }
+
+  int state = kNothingYet;
+  int64_t written_exponent = 0;
+  int written_digits = 0;
+  bool exponent_negative = false;
+  for (; c >= 0; c = file_read_byte(slot)) {
+    if (c == '-' || c == '+') {
+      if (state == kNothingYet) {
+        parts.negative = c == '-';
+        state = kIntegerPart;
+      } else if (state == kExponentLetter) {
+        exponent_negative = c == '-';
+        state = kExponentDigits;
+      } else {
+        break;
+      }
+    } else if (c == '.') {
+      if (state >= kFraction) break;
+      if (parts.count == 0) parts.exponent = -1;
+      state = kFraction;
+    } else if (c == 'D' || c == 'd' || c == 'E' || c == 'e') {
+      if (state >= kExponentLetter) break;
+      state = kExponentLetter;
+    } else if (c >= '0' && c <= '9') {
+      if (state <= kIntegerPart) {
+        state = kIntegerPart;
+        if (c == '0' && parts.count == 0) continue;
+        if (parts.count > 0) ++parts.exponent;
+        if (!keep_digit(parts, c)) {
+          skip_separators(slot, c);
+          return kScanTooManyDigits;
+        }
+      } else if (state == kFraction) {
+        if (c == '0' && parts.count == 0) {
+          --parts.exponent;
+          continue;
+        }
+        if (!keep_digit(parts, c)) {
+          skip_separators(slot, c);
+          return kScanTooManyDigits;
+        }
+      } else {
+        state = kExponentDigits;
+        if (c == '0' && written_digits == 0) continue;
+        if (++written_digits > kMaxExponentDigits) {
+          skip_separators(slot, c);
+          return kScanTooManyDigits;
+        }
+        written_exponent = written_exponent * 10 + (c - '0');
+      }
+    } else {
+      break;
+    }
+  }
+  parts.exponent += exponent_negative ? -written_exponent : written_exponent;
+  if (parts.count == 0) {
+    parts.exponent = 0;
+    parts.negative = 0;
+  }
+  skip_separators(slot, c);
+  return error_pending() ? kScanErrorRaised : kScanOk;
+}
+
+// The bytes of the string field being read; kept between calls so that reading a file does
+// not allocate per field. program_thread only.
+std::vector<uint8_t>& field_buffer() {
+  static std::vector<uint8_t> buffer;
+  return buffer;
+}
+
+void assign_field(rt_string* var, const std::vector<uint8_t>& field) {
+  uint32_t mark = temp_mark();
+  rt_string* t = str_new(static_cast<uint32_t>(field.size()), true);
+  if (t != nullptr && !field.empty()) std::memcpy(t->data, field.data(), field.size());
+  if (t != nullptr) str_assign(var, t);
+  str_release_temps(mark, 0);
+}
+
+}  // namespace
+
+void file_input_string(int32_t number, rt_string* var) {
+  if (error_pending() || number < 0) return;
+  int32_t slot = input_slot(number);
+  if (slot < 0) return;
+
+  int32_t c = file_read_byte(slot);
+  while (c == ' ' || c == '\t') c = file_read_byte(slot);
+  std::vector<uint8_t>& field = field_buffer();
+  field.clear();
+  if (c == kEndOfData) {
+    assign_field(var, field);
+    raise_error(kErrInputPastEnd);
+    return;
+  }
+  if (c == kReadFailed) return;
+
+  const bool quoted = c == '"';
+  if (quoted) c = file_read_byte(slot);
+  constexpr size_t kMaxField = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+  for (;;) {
+    if (c == kReadFailed) return;
+    if (c == kEndOfData) break;
+    if (quoted ? c == '"' : (c == ',' || is_line_break(c))) break;
+    if (field.size() >= kMaxField) {
+      raise_error(kErrOutOfStringSpace);
+      return;
+    }
+    field.push_back(static_cast<uint8_t>(c));
+    c = file_read_byte(slot);
+  }
+  if (!quoted) {
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+  }
+
+  // Find the end of the field's place in the file; after a closing quote everything up to the
+  // next comma or line break is dropped.
+  for (;;) {
+    if (c == kReadFailed) return;
+    if (c == kEndOfData || c == ',') break;
+    if (is_line_break(c)) {
+      file_line_end(slot, c);
+      if (error_pending()) return;
+      break;
+    }
+    c = file_read_byte(slot);
+  }
+  assign_field(var, field);
+}
+
+long double file_input_number(int32_t number, uint32_t type) {
+  if (error_pending()) return 0;
+  number_parts parts;
+  switch (scan_number(number, parts)) {
+    case kScanOk:
+      break;
+    case kScanTooManyDigits:
+      raise_error(kErrOverflow);
+      return 0;
+    case kScanNoField:
+      raise_error(kErrInputPastEnd);
+      return 0;
+    case kScanErrorRaised:
+      return 0;
+  }
+  long double value = 0;
+  if (!number_from_parts(parts, &value)) {
+    raise_error(kErrOverflow);
+    return 0;
+  }
+  long double out = 0;
+  if (!number_to_target(value, type, &out)) return 0;
+  return out;
+}
+
+}  // namespace rt

@@ -1,0 +1,32 @@
+// Storage of the process flags.
+#include "runtime/frame/flags.h"
+
+namespace rt {
+
+std::atomic<int32_t> event_flag{0};
+std::atomic<uint8_t> stop_request{0};
+std::atomic<uint8_t> suspend_flag{0};
+std::atomic<uint8_t> program_ended{0};
+std::atomic<int32_t> exit_acknowledged{0};
+std::atomic<int32_t> exit_code{0};
+std::atomic<int32_t> display_started{0};
+std::atomic<int32_t> window_ready{0};
+std::atomic<int32_t> exit_request{0};
+std::atomic<int32_t> exit_claimed{0};
+std::atomic<int32_t> auto_display{1};
+
+void flags_reset() {
+  event_flag = 0;
+  stop_request = 0;
+  suspend_flag = 0;
+  program_ended = 0;
+  exit_acknowledged = 0;
+  exit_code = 0;
+  display_started = 0;
+  window_ready = 0;
+  exit_request = 0;
+  exit_claimed = 0;
+  auto_display = 1;
+}
+
+}  // namespace rt

@@ -1,0 +1,41 @@
+// The process flags through which the four threads talk. Each is written by the sides named
+// beside it and polled by the others with short sleeps; every one is atomic because the
+// writers and readers run on different threads. Only exit_acknowledged is changed by two
+// threads, each OR-ing in its own bit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace rt {
+
+// Writers: display_thread at shutdown, raise_error, the Pause chord (keyboard), timer loop.
+// Reader: program_thread after every statement (then statement_event runs).
+extern std::atomic<int32_t> event_flag;
+// Writer: display_thread at shutdown. Readers: statement_event, line editor, program_end,
+// timer_thread, main_routine after each typed answer.
+extern std::atomic<uint8_t> stop_request;
+// Writer: keyboard side (Pause chord sets bit 0, the next key clears it).
+// Readers: statement_event, the window's drawing.
+extern std::atomic<uint8_t> suspend_flag;
+// Writers: program_end, error_report (answer No), the stop chords. Reader: display_thread.
+extern std::atomic<uint8_t> program_ended;
+// Writers: program_thread ORs 1, timer_thread ORs 2. Reader: display_thread (exit at 3).
+extern std::atomic<int32_t> exit_acknowledged;
+// Never changed here; display_thread passes it to exit.
+extern std::atomic<int32_t> exit_code;
+// Writer: window_thread just before it starts display_thread. Reader: screen-mode changes.
+extern std::atomic<int32_t> display_started;
+// Writer: window_thread once the window exists. Readers: window-dependent operations.
+extern std::atomic<int32_t> window_ready;
+// Writer: the window side on a close request (bit 0). Reader: display_thread.
+extern std::atomic<int32_t> exit_request;
+// Writer: program_end clears it; nothing sets it. Readers: display_thread, the window side.
+extern std::atomic<int32_t> exit_claimed;
+// Writers: program_end (1), the line editor. Reader: display_thread (compose when nonzero).
+extern std::atomic<int32_t> auto_display;
+
+// Puts every flag back to its start value (start-up, and tests between runs).
+void flags_reset();
+
+}  // namespace rt

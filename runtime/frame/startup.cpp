@@ -1,0 +1,149 @@
+// Start-up on window_thread: the runtime tables, the recorded directories and command line,
+// the clock base, then the threads.
+#include "runtime/frame/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "runtime/containers/runtime_lists.h"
+#include "runtime/errors/statements.h"
+#include "runtime/frame/emulated_memory.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/timers.h"
+#include "tool/main_routine.h"
+
+namespace rt {
+
+rt_string* start_directory = nullptr;
+rt_string* program_directory = nullptr;
+rt_string* command_line = nullptr;
+int process_argc = 0;
+char** process_argv = nullptr;
+int64_t clock_base_ms = 0;
+int64_t clock_base_midnight_ms = 0;
+routine_fn program_entry = main_routine;
+
+namespace {
+
+constexpr uint64_t kVarAreaBlock = 1048576;
+constexpr size_t kModuleNameBuffer = 65536;
+
+// A non-temporary string holding a copy of `text`.
+rt_string* permanent_string(const std::string& text) {
+  rt_string* s = str_new(0, false);
+  rt_string* literal = str_from_text(text.data(), static_cast<int32_t>(text.size()));
+  return str_assign(s, literal);
+}
+
+void record_clock_base() {
+  platform::services& os = platform::os();
+  int64_t first = os.time64();
+  int64_t second = 0;
+  if (first != -1) {
+    // Wait for the next second boundary so the base is exact to the clock's resolution.
+    do {
+      second = os.time64();
+    } while (second == first);
+  }
+  clock_base_ms = os.clock_ms();
+  std::tm local{};
+  clock_base_midnight_ms =
+      os.local_time(second, &local)
+          ? (static_cast<int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
+                1000
+          : 0;
+}
+
+}  // namespace
+
+void runtime_tables_init() {
+  return_stack_init();
+  string_storage_init();
+  timers_init();
+  // The file table starts empty: nothing is allocated before the first open.
+}
+
+void program_folder_of(char* path) {
+  for (size_t i = std::strlen(path); i-- > 0;) {
+    if (path[i] == '\\' || path[i] == '/') {
+      path[i] = '\0';
+      return;
+    }
+    if (path[i] == ':') {
+      path[i + 1] = '\0';
+      return;
+    }
+  }
+}
+
+rt_string* build_command_line(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return permanent_string(text);
+}
+
+void startup_before_threads(int argc, char** argv) {
+  platform::services& os = platform::os();
+
+  // 1. The runtime's record lists (the hardware-image list with its locks).
+  runtime_lists_create();
+  // 2. The console check belongs to the console-window setting, which is never on.
+  // 3. Timer record 0 exists, inactive (timers_init); the image table is cleared and its two
+  //    reserved handles taken by the screen subsystem.
+  // 4. Variable storage and the emulated first megabyte.
+  var_area_init(kVarAreaBlock);
+  emulated_memory_clear();
+  // 5. The shared string constants.
+  low_string_area_init();
+  strings_create_constants();
+  // 6. The start directory.
+  start_directory = permanent_string(os.current_directory());
+  // 7. The program's own folder becomes the current directory.
+  std::vector<char> folder(kModuleNameBuffer, '\0');
+  const std::string module = os.module_file_name();
+  module.copy(folder.data(), folder.size() - 1);
+  program_folder_of(folder.data());
+  os.change_directory(folder.data());
+  program_directory = permanent_string(os.current_directory());
+  // 8. The command line.
+  process_argc = argc;
+  process_argv = argv;
+  command_line = build_command_line(argc, argv);
+  // 9. The clock base.
+  record_clock_base();
+  // 10-12. Keyboard state, palettes and fonts, and text mode 0 come with the keyboard and
+  //        screen subsystems.
+  // 13. Input-device registration serves device features this tool does not use.
+}
+
+void start_threads() {
+  platform::services& os = platform::os();
+  bool started = os.begin_thread(program_thread, nullptr) &&
+                 os.begin_thread(timer_thread, nullptr);
+  if (started) {
+    display_started.store(1);
+    started = os.begin_thread(display_thread, nullptr);
+  }
+  if (!started) {
+    std::fputs("xyraster: cannot start the runtime's threads\n", stderr);
+    os.exit_process(1);
+  }
+}
+
+int process_entry(int argc, char** argv) {
+  runtime_tables_init();
+  startup_before_threads(argc, argv);
+  start_threads();
+  // 15-17. The window, GLEW and the callbacks come with the display subsystem; until then
+  // this thread only waits while display_thread runs the process and ends it.
+  for (;;) platform::os().sleep_ms(1000);
+  return 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,49 @@
+// Process start-up, the program, timer and display threads, and the orderly exit.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/strings/strings.h"
+
+namespace rt {
+
+// State recorded by the start-up for later use.
+extern rt_string* start_directory;    // current directory when the process started
+extern rt_string* program_directory;  // the program's own folder, made current at start-up
+extern rt_string* command_line;       // arguments 1.. joined by single spaces
+extern int process_argc;
+extern char** process_argv;
+extern int64_t clock_base_ms;          // clock_ms() at the second boundary of the clock base
+extern int64_t clock_base_midnight_ms; // milliseconds since midnight of that second
+
+// The routine program_thread runs: main_routine, unless a test installs another.
+using routine_fn = void (*)();
+extern routine_fn program_entry;
+
+// What the runtime's static initialisers do before the entry: the return stack, the first
+// blocks of string storage, the file-table placeholders. Callable again by tests.
+void runtime_tables_init();
+
+// Start-up steps up to (not including) starting the threads, in their fixed order.
+void startup_before_threads(int argc, char** argv);
+// Starts program_thread, then timer_thread, sets display_started and starts display_thread.
+void start_threads();
+// The whole process entry: start-up, threads, then the window's main loop. Does not return
+// while the window runs; its result would be the process exit code.
+int process_entry(int argc, char** argv);
+
+void program_thread(void*);
+void timer_thread(void*);
+void display_thread(void*);
+
+// The end of the process run by display_thread: sets stop_request and event_flag, waits for
+// the program and timer threads to acknowledge, closes every file and exits with exit_code.
+[[noreturn]] void orderly_exit();
+
+// The command-line text of `argc`/`argv`: arguments 1.. joined by single spaces.
+rt_string* build_command_line(int argc, char** argv);
+// The folder part of a program path as the start-up cuts it: up to the last '\' or '/'
+// (excluded) or ':' (kept); the whole path when it has none of them.
+void program_folder_of(char* path);
+
+}  // namespace rt

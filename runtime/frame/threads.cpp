@@ -1,0 +1,79 @@
+// The procedures of program_thread, timer_thread and display_thread, and the orderly exit.
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "runtime/files/file_ops.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/startup.h"
+#include "runtime/frame/timers.h"
+
+namespace rt {
+
+timer_record timer_table[kTimerRecords];
+
+namespace {
+constexpr uint32_t kTimerStepMs = 1;
+constexpr uint32_t kDisplayFirstSleepMs = 15;
+constexpr uint32_t kDisplaySecondSleepMs = 1;
+constexpr uint32_t kExitPollMs = 16;
+
+// Counts display passes; its parity picks composition or the lock-key watch.
+uint32_t g_display_pass = 0;
+}  // namespace
+
+void timers_init() { timer_table[0] = timer_record{1, 0, 0, 0.0, 0.0}; }
+
+bool timers_scan(double now_seconds) {
+  bool fired = false;
+  for (timer_record& t : timer_table) {
+    if (!t.in_use || !t.active || !t.armed || now_seconds < t.due_seconds) continue;
+    t.due_seconds = now_seconds + t.interval_seconds;
+    fired = true;
+  }
+  return fired;
+}
+
+void program_thread(void*) { program_entry(); }
+
+void timer_thread(void*) {
+  platform::services& os = platform::os();
+  for (;;) {
+    if (timers_scan(static_cast<double>(os.clock_ms()) * 0.001)) event_flag.store(1);
+    os.sleep_ms(kTimerStepMs);
+    if (stop_request.load() != 0) {
+      exit_acknowledged.fetch_or(2);
+      return;
+    }
+  }
+}
+
+void display_thread(void*) {
+  platform::services& os = platform::os();
+  for (;;) {
+    if (exit_request.load() != 0 && exit_claimed.load() == 0) orderly_exit();
+    // The emulated clock tick in emulated_memory serves programs that read it; none here.
+    os.sleep_ms(kDisplayFirstSleepMs);
+    os.sleep_ms(kDisplaySecondSleepMs);
+    if (program_ended.load() != 0) orderly_exit();
+    g_display_pass ^= 1;
+    if (g_display_pass == 1) {
+      // Frame composition from the visible page (when auto_display is nonzero) comes with
+      // the display subsystem.
+    } else {
+      // The lock-key watch comes with the keyboard subsystem.
+    }
+  }
+}
+
+void orderly_exit() {
+  platform::services& os = platform::os();
+  stop_request.store(1);
+  event_flag.store(1);
+  while (exit_acknowledged.load() != 3) os.sleep_ms(kExitPollMs);
+  file_close(0, false);
+  os.exit_process(exit_code.load());
+  std::abort();  // not reached
+}
+
+}  // namespace rt

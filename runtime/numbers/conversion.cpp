@@ -1,0 +1,195 @@
+// Rounding, absolute value and text-field-to-value conversion.
+#include "runtime/numbers/conversion.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+
+#include "runtime/errors/errors.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int kErrorOverflow = 6;
+
+constexpr long double kTwoTo63 = 9223372036854775808.0L;
+constexpr long double kInt64Max = 9223372036854775807.0L;  // exact with a 64-bit significand
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+// The largest single written with 10 digits; larger values do not fit a single target.
+constexpr long double kSingleLimit = 3.402823466E+38L;
+
+constexpr int kMaxHexDigits = 16;
+constexpr int kMaxOctalDigits = 22;
+constexpr int kMaxBinaryDigits = 64;
+
+// Decimal numbers: exponent limits and the significand of the largest double.
+constexpr int64_t kMaxDecimalExponent = 308;
+constexpr int64_t kMinDecimalExponent = -324;
+constexpr char kLargestDoubleDigits[] = "17976931348623157";
+constexpr int kMaxDecimalDigitsUsed = 17;  // later digits are dropped, not rounded
+
+// Scratch for the decimal text handed to sscanf; program_thread only.
+// Sign, first digit, point, 16 digits, "E", an exponent of at most 4 characters, NUL.
+char g_decimal_text[40];
+
+// Value of digit `c` in base `radix_base`, or -1 when it is not one.
+int digit_value(char c, int radix_base) {
+  int v;
+  if (c >= '0' && c <= '9') {
+    v = c - '0';
+  } else if (c >= 'A' && c <= 'F') {
+    v = c - 'A' + 10;
+  } else if (c >= 'a' && c <= 'f') {
+    v = c - 'a' + 10;
+  } else {
+    return -1;
+  }
+  return v < radix_base ? v : -1;
+}
+
+// Shifts the digits into a 64-bit pattern, `bits` bits per digit (two's complement, read back
+// as signed). False when a digit is not one of the radix.
+bool radix_value(const number_parts& parts, int bits, long double* out) {
+  uint64_t pattern = 0;
+  for (int i = 0; i < parts.count; ++i) {
+    const int v = digit_value(parts.digits[i], 1 << bits);
+    if (v < 0) return false;
+    pattern = (pattern << bits) + static_cast<uint64_t>(v);
+  }
+  *out = static_cast<long double>(static_cast<int64_t>(pattern));
+  return true;
+}
+
+bool decimal_value(const number_parts& parts, long double* out) {
+  if (parts.exponent > kMaxDecimalExponent) return false;
+  const int used = parts.count < kMaxDecimalDigitsUsed ? parts.count : kMaxDecimalDigitsUsed;
+  if (parts.exponent == kMaxDecimalExponent) {
+    for (int i = 0; i < used; ++i) {
+      if (parts.digits[i] > kLargestDoubleDigits[i]) return false;
+      if (parts.digits[i] < kLargestDoubleDigits[i]) break;
+    }
+  }
+  if (parts.exponent < kMinDecimalExponent) {
+    *out = 0;
+    return true;
+  }
+
+  char* p = g_decimal_text;
+  if (parts.negative) *p++ = '-';
+  *p++ = parts.digits[0];
+  *p++ = '.';
+  if (used == 1) {
+    *p++ = '0';
+  } else {
+    for (int i = 1; i < used; ++i) *p++ = parts.digits[i];
+  }
+  std::snprintf(p, sizeof g_decimal_text - static_cast<size_t>(p - g_decimal_text), "E%lld",
+                static_cast<long long>(parts.exponent));
+
+  // Digits outside 0-9 never come from the scanner; they stop sscanf early or make it fail.
+  double value = 0;
+  if (std::sscanf(g_decimal_text, "%lf", &value) != 1) return false;
+  *out = value;
+  return true;
+}
+
+bool overflow(long double* out) {
+  raise_error(kErrorOverflow);
+  *out = 0;
+  return false;
+}
+
+}  // namespace
+
+int64_t round_to_integer(const long double* value) {
+  const long double x = *value;
+  if (std::isnan(x)) return kIntegerIndefinite;
+  if (x > kInt64Max) {
+    // The shift is exact. 2^63 - 0.5 lies here too: it shifts to -0.5, which rounds to 0
+    // (or to -1 when rounding down), so the top bit is added rather than OR-ed in.
+    const long double shifted = x - kTwoTo63;
+    if (!(shifted < kTwoTo63)) return kIntegerIndefinite;
+    const uint64_t low = static_cast<uint64_t>(std::llrintl(shifted));
+    return static_cast<int64_t>(low + kTopBit);
+  }
+  // Below -2^63 the next long double is -2^63 - 1, so no value rounds back into range.
+  if (x < -kTwoTo63) return kIntegerIndefinite;
+  return std::llrintl(x);
+}
+
+int32_t round_single_to_int32(float value) {
+  const double rounded = std::nearbyint(static_cast<double>(value));
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(rounded);
+}
+
+float abs_single(float value) {
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & 0x7FFFFFFFu);
+}
+
+bool number_from_parts(const number_parts& parts, long double* out) {
+  *out = 0;
+  if (parts.count == 0) return true;
+  if (parts.count > kMaxNumberDigits) return false;
+  switch (parts.radix) {
+    case kRadixHex:
+      if (parts.count > kMaxHexDigits) return false;
+      return radix_value(parts, 4, out);
+    case kRadixOctal:
+      if (parts.count > kMaxOctalDigits) return false;
+      // 22 octal digits are 66 bits: only a leading 0 or 1 keeps them within 64.
+      if (parts.count == kMaxOctalDigits && parts.digits[0] != '0' && parts.digits[0] != '1') {
+        return false;
+      }
+      return radix_value(parts, 3, out);
+    case kRadixBinary:
+      if (parts.count > kMaxBinaryDigits) return false;
+      return radix_value(parts, 1, out);
+    case kRadixDecimal:
+      return decimal_value(parts, out);
+    default:
+      return false;
+  }
+}
+
+bool number_to_target(long double value, uint32_t type, long double* out) {
+  if (type & kTypeFloatFlag) {
+    if (!(type & kTypeWideFloatMask) && value > kSingleLimit) return overflow(out);
+    *out = value;
+    return true;
+  }
+
+  const uint32_t width = type & kTypeWidthMask;
+  if (width == 0 || width > 64) return overflow(out);
+  if (std::isnan(value) || value < -kTwoTo63 || value > kTwoTo63) return overflow(out);
+
+  const int64_t rounded = round_to_integer(&value);
+  // Values above 2^63 - 1 come back as their unsigned pattern: only an unsigned 64-bit
+  // target can hold them.
+  const bool above_signed = value > kInt64Max;
+  if (type & kTypeUnsignedFlag) {
+    if (above_signed) {
+      if (width != 64) return overflow(out);
+      *out = static_cast<long double>(static_cast<uint64_t>(rounded));
+      return true;
+    }
+    if (rounded < 0) return overflow(out);
+    if (width < 64 && static_cast<uint64_t>(rounded) > (uint64_t{1} << width) - 1) {
+      return overflow(out);
+    }
+  } else {
+    if (above_signed) return overflow(out);
+    if (width < 64) {
+      const int64_t limit = int64_t{1} << (width - 1);
+      if (rounded < -limit || rounded > limit - 1) return overflow(out);
+    }
+  }
+  *out = static_cast<long double>(rounded);
+  return true;
+}
+
+}  // namespace rt

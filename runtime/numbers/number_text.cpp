@@ -1,0 +1,119 @@
+// Number to text: the single-precision form and the integer forms.
+#include "runtime/numbers/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace rt {
+
+namespace {
+
+// Layout of the "% .6E" text once its exponent has three digits.
+constexpr int kSignPos = 0;
+constexpr int kFirstDigitPos = 1;
+constexpr int kLastDigitPos = 8;
+constexpr int kExpLetterPos = 9;
+constexpr int kExpSignPos = 10;
+constexpr int kExpDigitsPos = 11;
+constexpr int kTwoDigitExpLength = 13;  // " d.ddddddE+dd": C gives at least two exponent digits
+
+constexpr int kMaxSignificant = 7;
+constexpr int kMaxFixedExponent = 6;    // 1E+07 and above take the exponent form
+constexpr int kMinFixedExponentGap = -8;  // e - count below this: too many leading zeros
+
+// Scratch for the exponent-form text; used on program_thread only.
+char g_scratch[32];
+
+rt_string* text_result(uint32_t capacity, const char* bytes, int length) {
+  rt_string* s = str_new(capacity, true);
+  std::memcpy(s->data, bytes, static_cast<size_t>(length));
+  s->len = length;
+  return s;
+}
+
+// Formats with `format` and returns a temporary of `capacity` bytes. The capacities are the
+// longest possible texts, so snprintf never truncates.
+template <typename T>
+rt_string* integer_text(const char* format, T value, uint32_t capacity) {
+  char buffer[32];
+  int length = std::snprintf(buffer, sizeof buffer, format, value);
+  return text_result(capacity, buffer, length);
+}
+
+}  // namespace
+
+rt_string* number_to_text_single(float value) {
+  if (std::isnan(value)) return text_result(kSingleTextCapacity, " nan", 4);
+  if (std::isinf(value)) {
+    return value < 0 ? text_result(kSingleTextCapacity, "-inf", 4)
+                     : text_result(kSingleTextCapacity, " inf", 4);
+  }
+
+  const double wide = value;
+  int length = std::snprintf(g_scratch, sizeof g_scratch, "% .6E", wide);
+  if (length == kTwoDigitExpLength) {
+    g_scratch[kExpDigitsPos + 2] = g_scratch[kExpDigitsPos + 1];
+    g_scratch[kExpDigitsPos + 1] = g_scratch[kExpDigitsPos];
+    g_scratch[kExpDigitsPos] = '0';
+    g_scratch[kExpDigitsPos + 3] = '\0';
+  }
+
+  // Trailing zeros of the mantissa do not count; the leading digit takes part, so a value
+  // that formats as all zeros has no significant digits.
+  int count = kMaxSignificant;
+  for (int pos = kLastDigitPos; pos >= kFirstDigitPos; --pos) {
+    if (g_scratch[pos] == '.') continue;
+    if (g_scratch[pos] != '0') break;
+    --count;
+  }
+  if (count == 0) return text_result(kSingleTextCapacity, " 0", 2);
+
+  int exponent = (g_scratch[kExpDigitsPos] - '0') * 100 + (g_scratch[kExpDigitsPos + 1] - '0') * 10 +
+                 (g_scratch[kExpDigitsPos + 2] - '0');
+  if (g_scratch[kExpSignPos] == '-') exponent = -exponent;
+
+  char out[kSingleTextCapacity + 16];
+  int out_len = 0;
+  if (exponent <= kMaxFixedExponent && exponent - count >= kMinFixedExponentGap) {
+    int decimals = count - exponent - 1;
+    if (decimals < 0) decimals = 0;
+    out_len = std::snprintf(out, sizeof out, "% .*f", decimals, wide);
+    if (out[1] == '0') {
+      std::memmove(out + 1, out + 2, static_cast<size_t>(out_len - 1));
+      --out_len;
+    }
+  } else {
+    out[out_len++] = g_scratch[kSignPos];
+    out[out_len++] = g_scratch[kFirstDigitPos];
+    if (count > 1) {
+      // The point, then count - 1 further digits.
+      std::memcpy(out + out_len, g_scratch + kFirstDigitPos + 1, static_cast<size_t>(count));
+      out_len += count;
+    }
+    out[out_len++] = g_scratch[kExpLetterPos];
+    out[out_len++] = g_scratch[kExpSignPos];
+    const int first_exp_digit = (exponent >= 100 || exponent <= -100) ? kExpDigitsPos : kExpDigitsPos + 1;
+    for (int pos = first_exp_digit; pos <= kExpDigitsPos + 2; ++pos) out[out_len++] = g_scratch[pos];
+  }
+  return text_result(kSingleTextCapacity, out, out_len);
+}
+
+rt_string* number_to_text_int64(int64_t value) {
+  return integer_text("% lli", static_cast<long long>(value), 20);
+}
+rt_string* number_to_text_int32(int32_t value) { return integer_text("% i", static_cast<int>(value), 11); }
+rt_string* number_to_text_int16(int16_t value) { return integer_text("% i", static_cast<int>(value), 6); }
+rt_string* number_to_text_int8(int8_t value) { return integer_text("% i", static_cast<int>(value), 4); }
+rt_string* number_to_text_uint64(uint64_t value) {
+  return integer_text(" %llu", static_cast<unsigned long long>(value), 21);
+}
+rt_string* number_to_text_uint32(uint32_t value) {
+  return integer_text(" %u", static_cast<unsigned>(value), 11);
+}
+rt_string* number_to_text_uint16(uint16_t value) {
+  return integer_text(" %u", static_cast<unsigned>(value), 6);
+}
+rt_string* number_to_text_uint8(uint8_t value) { return integer_text(" %u", static_cast<unsigned>(value), 4); }
+
+}  // namespace rt

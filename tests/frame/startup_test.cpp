@@ -1,0 +1,160 @@
+// Start-up steps, the thread set and the orderly exit, run headless on the scripted backend.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/errors/statements.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/startup.h"
+#include "tests/support/scripted.h"
+
+namespace {
+
+using platform::call;
+
+std::string text_of(const rt::rt_string* s) {
+  return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    backend_ = &xytest::scripted();
+    xytest::fresh_runtime();
+  }
+  platform::scripted_backend* backend_ = nullptr;
+};
+
+TEST_F(Startup, CommandLineJoinsArgumentsWithSingleSpacesAndLeavesProgramOut) {
+  struct row {
+    std::vector<const char*> argv;
+    const char* expected;
+  } rows[] = {
+      {{"xyraster"}, ""},
+      {{"xyraster", "a"}, "a"},
+      {{"xyraster", "a", "b c", "d"}, "a b c d"},
+      {{"xyraster", "", "x"}, " x"},
+  };
+  for (auto& r : rows) {
+    rt::rt_string* s = rt::build_command_line(static_cast<int>(r.argv.size()),
+                                              const_cast<char**>(r.argv.data()));
+    EXPECT_EQ(text_of(s), r.expected);
+    EXPECT_EQ(s->temporary, 0);
+  }
+}
+
+TEST_F(Startup, ProgramFolderCutsAtTheLastSeparatorOrKeepsTheDriveColon) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"/usr/local/bin/xyraster", "/usr/local/bin"},
+      {"D:\\Tools\\xyraster.exe", "D:\\Tools"},
+      {"D:\\xyraster.exe", "D:"},  // a program in a drive's root: the bare designator
+      {"D:xyraster.exe", "D:"},
+      {"C:/a\\b/xyraster", "C:/a\\b"},
+      {"xyraster", "xyraster"},  // no separator: used unchanged
+      {"/xyraster", ""},
+  };
+  for (const auto& [path, folder] : rows) {
+    std::vector<char> buffer(path, path + std::strlen(path) + 1);
+    rt::program_folder_of(buffer.data());
+    EXPECT_STREQ(buffer.data(), folder) << path;
+  }
+}
+
+TEST_F(Startup, StepsRecordDirectoriesCommandLineAndClockBase) {
+  const char* argv[] = {"xyraster", "one", "two"};
+  rt::runtime_tables_init();
+  rt::startup_before_threads(3, const_cast<char**>(argv));
+
+  const std::string module = platform::posix_services().module_file_name();
+  const std::string folder = module.substr(0, module.rfind('/'));
+  EXPECT_EQ(text_of(rt::program_directory), folder);
+  EXPECT_EQ(text_of(rt::command_line), "one two");
+  EXPECT_GE(rt::clock_base_midnight_ms, 0);
+  EXPECT_LT(rt::clock_base_midnight_ms, 86400000);
+  EXPECT_EQ(rt::clock_base_midnight_ms % 1000, 0);
+  ASSERT_NE(rt::str_const_empty, nullptr);
+  EXPECT_EQ(rt::str_const_empty->len, 0);
+  EXPECT_EQ(text_of(rt::str_const_space), " ");
+
+  // The order of the platform calls is the order of the steps.
+  std::vector<call> order;
+  for (const auto& c : backend_->calls()) {
+    if (c.kind == call::current_directory || c.kind == call::module_file_name ||
+        c.kind == call::change_directory || c.kind == call::time || c.kind == call::clock ||
+        c.kind == call::local_time) {
+      if (order.empty() || order.back() != c.kind) order.push_back(c.kind);
+    }
+  }
+  const std::vector<call> expected = {call::current_directory, call::module_file_name,
+                                      call::change_directory,  call::current_directory,
+                                      call::time,              call::clock,
+                                      call::local_time};
+  EXPECT_EQ(order, expected);
+  ASSERT_TRUE(platform::posix_services().change_directory(text_of(rt::start_directory).c_str()));
+}
+
+std::atomic<bool> g_program_ran{false};
+void mark_program_ran() { g_program_ran = true; }
+
+TEST_F(Startup, ThreadsStartProgramThenTimerThenDisplayAndStopOnRequest) {
+  rt::program_entry = mark_program_ran;
+  rt::start_threads();
+  EXPECT_EQ(backend_->count(call::begin_thread), 3);
+  EXPECT_EQ(rt::display_started.load(), 1);
+  while (!g_program_ran) std::this_thread::yield();
+
+  // The timer thread acknowledges a stop request with bit 2 and ends.
+  rt::stop_request = 1;
+  while ((rt::exit_acknowledged.load() & 2) == 0) std::this_thread::yield();
+  EXPECT_EQ(rt::exit_acknowledged.load(), 2);
+  // display_thread is still waiting for the program thread's bit; it stays parked in its loop
+  // for the rest of this test program, harmlessly.
+}
+
+// The whole road of "No" in the error dialog: the program thread parks, display_thread sees
+// program_ended, collects both acknowledgements and exits with status 0.
+void routine_that_fails_at_23() {
+  rt::routine r;
+  rt::raise_error(53);
+  r.end(23);
+  std::fputs("continued after the dialog\n", stderr);
+}
+
+TEST_F(Startup, AnswerNoEndsTheProcessInOrderWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        backend_->answer_boxes({platform::kIdNo});
+        rt::program_entry = routine_that_fails_at_23;
+        rt::start_threads();
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
+// A close request while the program is paused: the stop request wins and the process ends.
+void routine_paused_forever() {
+  rt::suspend_flag = 1;
+  rt::event_flag = 1;
+  for (uint32_t n = 1;; ++n) rt::routine::end_plain(n);
+}
+
+TEST_F(Startup, CloseRequestWhilePausedEndsTheProcessWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        rt::program_entry = routine_paused_forever;
+        rt::start_threads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rt::exit_request = 1;
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The text forms of numbers: single precision (every row of the documented table, plus the
+// non-finite texts) and the integer forms at their extremes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "runtime/numbers/number_text.h"
+#include "runtime/strings/strings.h"
+
+namespace {
+
+class NumberTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::string_storage_init();
+    mark_ = rt::temp_mark();
+  }
+  void TearDown() override { rt::str_release_temps(mark_, 0); }
+
+  static std::string text(const rt::rt_string* s) {
+    return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
+  }
+
+  uint32_t mark_ = 0;
+};
+
+struct SingleCase {
+  float value;
+  const char* expected;
+};
+
+TEST_F(NumberTextTest, SingleFormsExactBytes) {
+  const SingleCase cases[] = {
+      {0.0f, " 0"},
+      {-0.0f, " 0"},
+      {1.0f, " 1"},
+      {-1.0f, "-1"},
+      {0.5f, " .5"},
+      {-0.5f, "-.5"},
+      {0.1f, " .1"},
+      {2.5f, " 2.5"},
+      {-12.3f, "-12.3"},
+      {123.456f, " 123.456"},
+      {100.0f, " 100"},
+      {1234567.0f, " 1234567"},
+      {9999999.0f, " 9999999"},
+      {10000000.0f, " 1E+07"},
+      {12345678.0f, " 1.234568E+07"},
+      {1.0f / 3.0f, " .3333333"},
+      {2.0f / 3.0f, " .6666667"},
+      {0.0001f, " .0001"},
+      {0.0000001f, " .0000001"},
+      {0.00000001f, " 1E-08"},
+      {0.00000015f, " 1.5E-07"},
+      {0.000123456f, " 1.23456E-04"},
+      {1E+20f, " 1E+20"},
+      {3.4E+38f, " 3.4E+38"},
+      {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
+      // Beyond the documented rows: negative exponent forms, seven digits below one, the
+      // largest float, a value whose seven-digit rounding carries into the next power.
+      {-0.00000001f, "-1E-08"},
+      {-0.1234567f, "-.1234567"},
+      {-1234567.0f, "-1234567"},
+      {std::numeric_limits<float>::max(), " 3.402823E+38"},
+      {9.9999998e-6f, " .00001"},
+      {-12345678.0f, "-1.234568E+07"},
+      // Non-finite values have a text of their own.
+      {std::numeric_limits<float>::infinity(), " inf"},
+      {-std::numeric_limits<float>::infinity(), "-inf"},
+      {std::numeric_limits<float>::quiet_NaN(), " nan"},
+      {-std::numeric_limits<float>::quiet_NaN(), " nan"},
+  };
+  for (const SingleCase& c : cases) {
+    rt::rt_string* s = rt::number_to_text_single(c.value);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text(s), c.expected) << "value " << c.value;
+    EXPECT_TRUE(s->temporary) << "value " << c.value;
+    EXPECT_LE(s->len, static_cast<int32_t>(rt::kSingleTextCapacity)) << "value " << c.value;
+  }
+}
+
+TEST_F(NumberTextTest, TrimmedSingleHasNoSpaces) {
+  const SingleCase cases[] = {{0.5f, ".5"}, {-0.5f, "-.5"}, {0.0f, "0"}};
+  for (const SingleCase& c : cases) {
+    rt::rt_string* s = rt::str_ltrim(rt::str_rtrim(rt::number_to_text_single(c.value)));
+    EXPECT_EQ(text(s), c.expected) << "value " << c.value;
+  }
+}
+
+struct IntegerCase {
+  std::function<rt::rt_string*()> make;
+  const char* expected;
+};
+
+TEST_F(NumberTextTest, IntegerForms) {
+  const IntegerCase cases[] = {
+      {[] { return rt::number_to_text_int64(std::numeric_limits<int64_t>::min()); },
+       "-9223372036854775808"},
+      {[] { return rt::number_to_text_int64(std::numeric_limits<int64_t>::max()); },
+       " 9223372036854775807"},
+      {[] { return rt::number_to_text_int64(0); }, " 0"},
+      {[] { return rt::number_to_text_int32(std::numeric_limits<int32_t>::min()); }, "-2147483648"},
+      {[] { return rt::number_to_text_int32(42); }, " 42"},
+      {[] { return rt::number_to_text_int16(-32768); }, "-32768"},
+      {[] { return rt::number_to_text_int16(32767); }, " 32767"},
+      {[] { return rt::number_to_text_int8(-128); }, "-128"},
+      {[] { return rt::number_to_text_int8(-1); }, "-1"},
+      {[] { return rt::number_to_text_uint64(std::numeric_limits<uint64_t>::max()); },
+       " 18446744073709551615"},
+      {[] { return rt::number_to_text_uint32(4294967295u); }, " 4294967295"},
+      {[] { return rt::number_to_text_uint16(65535); }, " 65535"},
+      {[] { return rt::number_to_text_uint8(255); }, " 255"},
+      {[] { return rt::number_to_text_uint8(0); }, " 0"},
+  };
+  for (const IntegerCase& c : cases) {
+    rt::rt_string* s = c.make();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text(s), c.expected);
+    EXPECT_TRUE(s->temporary) << c.expected;
+  }
+}
+
+}  // namespace
