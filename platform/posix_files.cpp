@@ -108,10 +108,11 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
   // Emptying needs a writable descriptor even when the caller asked only to read.
   const bool may_truncate = disposition == kCreateAlways || disposition == kTruncateExisting;
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: a FIFO must not hang the open
-  flags |= (want_write && want_read)  ? O_RDWR
-           : (want_write)            ? O_WRONLY
-           : (may_truncate)          ? O_RDWR
-                                     : O_RDONLY;
+  if (want_write) {
+    flags |= want_read ? O_RDWR : O_WRONLY;
+  } else {
+    flags |= may_truncate ? O_RDWR : O_RDONLY;
+  }
 
   bool existed = target.exists;
   int fd = -1;

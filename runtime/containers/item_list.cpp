@@ -38,15 +38,20 @@ void* list_alloc(size_t count, size_t size) {
 }
 
 // Mutexes of deleted lists. The platform has no call that closes a mutex, so a deleted
-// list's mutexes wait here for the next lock_new instead of being lost.
+// list's mutexes wait here for the next lock_new instead of being lost. The vector is never
+// destroyed, so the handles stay reachable through the process exit.
 std::mutex retired_mutexes_lock;
-std::vector<platform::mutex_handle> retired_mutexes;  // guarded by retired_mutexes_lock
+
+std::vector<platform::mutex_handle>& retired_mutexes() {  // guarded by retired_mutexes_lock
+  static auto* handles = new std::vector<platform::mutex_handle>;
+  return *handles;
+}
 
 void lock_delete(lock_ref* lock) {
   if (!lock) return;
   {
     std::lock_guard<std::mutex> guard(retired_mutexes_lock);
-    retired_mutexes.push_back(lock->handle);
+    retired_mutexes().push_back(lock->handle);
   }
   std::free(lock);
 }
@@ -93,9 +98,14 @@ bool grow_block(item_list* list) {
   return true;
 }
 
-// Replaces the index table by one of 2 * index_capacity + 1 usable entries. The replaced table
-// stays allocated until the next growth, for readers that fetched it just before. False when
-// memory ran out (the list is unchanged).
+// Replaces the index table by one of 2 * index_capacity + 1 usable entries. False when memory
+// ran out (the list is unchanged).
+//
+// Replaced tables are never freed while the list exists: list_get takes no lock, and a reader
+// that fetched a table may be held up across any number of growths, so freeing even a table
+// two growths old could pull memory from under it. Each table's unused entry 0 points at the
+// table it replaced; list_delete walks that chain. All old tables together are smaller than
+// the current one.
 bool grow_index_table(item_list* list) {
   int64_t capacity = 2 * list->index_capacity + 1;
   auto* table = static_cast<uint8_t**>(
@@ -103,14 +113,15 @@ bool grow_index_table(item_list* list) {
   if (!table) return false;
   uint8_t** current = list->index_table.load(std::memory_order_relaxed);
   std::memcpy(table, current, (static_cast<size_t>(list->index_capacity) + 1) * sizeof(uint8_t*));
-  std::free(list->index_table_previous);
+  table[0] = reinterpret_cast<uint8_t*>(current);
   list->index_table_previous = current;
   list->index_table.store(table, std::memory_order_release);
   list->index_capacity = capacity;
   return true;
 }
 
-// The same for the removed-index stack; caller holds free_lock.
+// Grows the removed-index stack the same way. Unlike the index table it is touched only under
+// free_lock, so the array two growths old can go. Caller holds free_lock.
 bool grow_free_indexes(item_list* list) {
   int64_t capacity = 2 * list->free_capacity + 1;
   auto* stack = static_cast<int64_t*>(
@@ -175,8 +186,12 @@ void list_delete(item_list* list) {
   for (uint64_t i = 0; i < list->block_count; ++i) std::free(list->block_table[i]);
   std::free(list->free_indexes);
   std::free(list->free_indexes_previous);
-  std::free(list->index_table.load(std::memory_order_relaxed));
-  std::free(list->index_table_previous);
+  uint8_t** table = list->index_table.load(std::memory_order_relaxed);
+  while (table) {
+    auto** replaced = reinterpret_cast<uint8_t**>(table[0]);
+    std::free(table);
+    table = replaced;
+  }
   lock_delete(list->add_lock);
   lock_delete(list->free_lock);
   list->~item_list();
@@ -256,9 +271,10 @@ lock_ref* lock_new() {
   platform::mutex_handle handle = nullptr;
   {
     std::lock_guard<std::mutex> guard(retired_mutexes_lock);
-    if (!retired_mutexes.empty()) {
-      handle = retired_mutexes.back();
-      retired_mutexes.pop_back();
+    std::vector<platform::mutex_handle>& retired = retired_mutexes();
+    if (!retired.empty()) {
+      handle = retired.back();
+      retired.pop_back();
     }
   }
   if (!handle) handle = platform::os().create_mutex();
@@ -266,7 +282,7 @@ lock_ref* lock_new() {
   auto* lock = static_cast<lock_ref*>(std::malloc(sizeof(lock_ref)));
   if (!lock) {
     std::lock_guard<std::mutex> guard(retired_mutexes_lock);
-    retired_mutexes.push_back(handle);
+    retired_mutexes().push_back(handle);
     return nullptr;
   }
   lock->handle = handle;

@@ -39,8 +39,8 @@ struct item_list {
   int64_t free_capacity;                // highest usable entry of free_indexes
   uint8_t* block_table[kListBlockTableSize];  // every block, in order; 0 is the placeholder
   uint64_t block_count;                 // used entries of block_table
-  std::atomic<uint8_t**> index_table;   // entry i -> slot of index i (entry 0 unused)
-  uint8_t** index_table_previous;       // table replaced by the last growth, freed at the next
+  std::atomic<uint8_t**> index_table;   // entry i -> slot of index i; entry 0 -> replaced table
+  uint8_t** index_table_previous;       // table replaced by the last growth (kept, see .cpp)
   std::atomic<int64_t> count;           // highest index ever handed out
   int64_t index_capacity;               // highest usable entry of index_table
   lock_ref* add_lock;                   // serialises list_add; null on an unlocked list
@@ -69,8 +69,8 @@ void list_delete(item_list* list);
 // Adds a zero-filled record and returns its index (>= 1). The most recently removed index is
 // reused first; otherwise the index is count + 1. When a new block or a larger index table
 // cannot be had, shows the "Alert" boxes "list_add: failed to allocate new buffer, structure
-// size:" and the stride, leaves the list as it was and returns 0 (no index). Any thread on a
-// locked list.
+// size:" and the stride, hands out no index and returns 0; the list stays usable. Any thread
+// on a locked list.
 int64_t list_add(item_list* list);
 
 // Frees the record of `index`: -1 when it was in use and is now free, 0 when the index is out

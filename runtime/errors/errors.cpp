@@ -97,19 +97,20 @@ constexpr message_row kMessages[] = {
 struct critical_row {
   int32_t number;
   const char* text;
+  const char* caption;
 };
 
-// Numbers that end the process from raise_error. Their caption is "Critical Error", except
-// the "Out of memory" range 502-518, captioned "Critical Error #<number - 500>".
+// Numbers that end the process from raise_error, with their box text and caption. The
+// "Out of memory" range 502-518 follows the table, captioned "Critical Error #<number - 500>".
 constexpr critical_row kCritical[] = {
-    {11, "Division by zero"},
-    {256, "Out of stack space"},
-    {257, "Out of memory"},
-    {259, "Cannot find dynamic library file"},
-    {260, "Sub/Function does not exist in dynamic library"},
-    {261, "Sub/Function does not exist in dynamic library"},
-    {270, "_GL command called outside of SUB _GL's scope"},
-    {271, "END/SYSTEM called within SUB _GL's scope"},
+    {11, "Division by zero", "Critical Error"},
+    {256, "Out of stack space", "Critical Error"},
+    {257, "Out of memory", "Critical Error #1"},
+    {259, "Cannot find dynamic library file", "Critical Error"},
+    {260, "Sub/Function does not exist in dynamic library", "Critical Error"},
+    {261, "Sub/Function does not exist in dynamic library", "Critical Error"},
+    {270, "_GL command called outside of SUB _GL's scope", "Critical Error"},
+    {271, "END/SYSTEM called within SUB _GL's scope", "Critical Error"},
 };
 constexpr int32_t kFirstOutOfMemory = 502;
 constexpr int32_t kLastOutOfMemory = 518;
@@ -146,7 +147,7 @@ bool critical_error(int32_t number, const char** text, char* caption) {
   for (const auto& row : kCritical) {
     if (row.number == number) {
       *text = row.text;
-      std::snprintf(caption, 32, "Critical Error");
+      std::snprintf(caption, 32, "%s", row.caption);
       return true;
     }
   }

@@ -71,7 +71,7 @@ void skip_separators(int32_t slot, int32_t c) {
         c = next;
         continue;
       }
-      if (next >= 0) slot_seek(slot, slot_position(slot) - 1);
+      if (next >= 0) put_back(slot);
       return;
     }
     c = file_read_byte(slot);

@@ -53,10 +53,15 @@ int32_t open_error_number(int64_t code) {
   }
 }
 
-// Puts back the byte just read: the reader's only way to look ahead.
-void put_back(int32_t slot) { slot_seek(slot, slot_position(slot) - 1); }
-
 }  // namespace
+
+// A seek that fails would leave the handle one byte ahead of the slot's position and drop the
+// byte looked at, so the failure is raised like a failed read.
+bool put_back(int32_t slot) {
+  int64_t r = slot_seek(slot, slot_position(slot) - 1);
+  if (r != 0) raise_error(io_error_number(r));
+  return r == 0;
+}
 
 void (*file_screen_print)(const rt_string* text, bool line_end) = nullptr;
 
@@ -109,9 +114,15 @@ void file_open(const rt_string* name, int32_t mode, int32_t access_request,
     slot_ref(slot).record_length =
         length_given && record_length != -1 ? record_length : kDefaultRecordLength;
   }
-  if (mode == kOpenModeAppend) {
+  if (mode == kOpenModeAppend && !slot_ref(slot).screen_device) {
+    // Writing from the start of a file opened to be extended would overwrite it: when the end
+    // cannot be reached the open fails and nothing stays open.
     int64_t size = slot_size(slot);
-    if (size > 0) slot_seek(slot, size);
+    if (size < 0 || (size > 0 && slot_seek(slot, size) != 0)) {
+      slot_close(slot);
+      raise_error(kErrPathFileAccess);
+      return;
+    }
   }
   if (mode == kOpenModeInput && slot_size(slot) > 0) {
     // A file that starts with the end-of-data byte is at its end from the outset.
@@ -160,7 +171,7 @@ int32_t file_read_byte(int32_t slot) {
   int64_t r = slot_read(slot, -1, &byte, 1);
   if (r == 0) {
     if (byte != kEndOfDataByte) return byte;
-    put_back(slot);
+    if (!put_back(slot)) return -2;
     slot_ref(slot).at_end = 1;
     return -1;
   }

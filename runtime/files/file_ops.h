@@ -30,7 +30,8 @@ constexpr uint8_t kEndOfDataByte = 26;
 // mode: kOpenMode*; access_request 0 none, 1 read/write, 2 read, 3 write; lock_request 0 none,
 // 1 shared, 2 lock both, 3 lock read, 4 lock write. `record_length` counts only when
 // `length_given`. Errors: 5 (bad record length, mode or request), 52, 55, 53, 76, 70, 68, 64;
-// for sequential input a failed first-byte read raises 70 or 75 and the file stays open.
+// for sequential input a failed first-byte read raises 70 or 75 and the file stays open; for
+// append, a file whose end cannot be reached raises 75 and is closed again.
 // Random access keeps its record length but makes no record buffer (not supported here).
 void file_open(const rt_string* name, int32_t mode, int32_t access_request,
                int32_t lock_request, int32_t number, int64_t record_length,
@@ -53,6 +54,10 @@ int32_t file_read_byte(int32_t slot);
 // Consumes the rest of a line break after the reader met `first` (13 or 10): 13 10 and 10 13
 // are one break, anything else is put back. Always looks one byte past the break.
 void file_line_end(int32_t slot, int32_t first);
+
+// Puts back the byte just read (seeks one byte back). A refused seek raises its error
+// (io_error_number) and gives false.
+bool put_back(int32_t slot);
 
 // Reads one field into the string variable `var` (leading spaces and tabs skipped, trailing
 // ones dropped, double quotes honoured). At end of data `var` becomes empty and 62 is raised;

@@ -91,8 +91,9 @@ rt_string* build_command_line(int argc, char** argv) {
 void startup_before_threads(int argc, char** argv) {
   platform::services& os = platform::os();
 
-  // 1. The runtime's record lists (the hardware-image list with its locks).
-  runtime_lists_create();
+  // 1. The runtime's record lists (the hardware-image list with its locks). They fail only
+  //    when memory is exhausted at start.
+  if (!runtime_lists_create()) raise_error(257);
   // 2. The console check belongs to the console-window setting, which is never on.
   // 3. Timer record 0 exists, inactive (timers_init); the image table is cleared and its two
   //    reserved handles taken by the screen subsystem.

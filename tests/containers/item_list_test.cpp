@@ -124,27 +124,41 @@ TEST_F(list_test, thousand_adds_keep_every_record_in_place) {
   rt::item_list* list = make(12);  // a stride of 20 leaves trailers unaligned on purpose
   std::vector<void*> address(1001);
   std::vector<int64_t> capacities;
+  struct old_table {
+    uint8_t** entries;
+    int64_t capacity;
+  };
+  std::vector<old_table> replaced;  // as a lock-free reader might still hold them
   for (int64_t i = 1; i <= 1000; ++i) {
     uint8_t** table_before = list->index_table.load();
+    int64_t capacity_before = list->index_capacity;
     ASSERT_EQ(rt::list_add(list), i);
     if (list->index_table.load() != table_before) {
       capacities.push_back(list->index_capacity);
-      EXPECT_EQ(list->index_table_previous, table_before)
-          << "the replaced table is kept until the next growth";
+      EXPECT_EQ(list->index_table_previous, table_before);
+      replaced.push_back({table_before, capacity_before});
     }
     address[i] = rt::list_get(list, i);
     ASSERT_NE(address[i], nullptr);
     std::memcpy(address[i], &i, sizeof i);
   }
   EXPECT_EQ(capacities, (std::vector<int64_t>{1, 3, 7, 15, 31, 63, 127, 255, 511, 1023}));
-  // Blocks of 1 + 3 + ... + 511 = 1023 slots, after the placeholder.
-  EXPECT_EQ(list->block_count, 11u);
+  // Nine blocks of 1 + 3 + ... + 511 = 1013 slots, after the placeholder.
+  EXPECT_EQ(list->block_count, 10u);
+  EXPECT_EQ(list->block_capacity, 511);
+  EXPECT_EQ(list->block_used, 1000 - 502);
   for (int64_t i = 1; i <= 1000; ++i) {
     ASSERT_EQ(rt::list_get(list, i), address[i]) << i;
     int64_t stored;
     std::memcpy(&stored, address[i], sizeof stored);
     ASSERT_EQ(stored, i) << "record " << i << " was overwritten";
     ASSERT_EQ(rt::list_index_of(list, address[i]), i);
+  }
+  // Every replaced table is still readable and still right, however many growths ago.
+  for (const old_table& t : replaced) {
+    for (int64_t i = 1; i <= t.capacity; ++i) {
+      ASSERT_EQ(t.entries[i], address[i]) << "table of capacity " << t.capacity;
+    }
   }
 }
 

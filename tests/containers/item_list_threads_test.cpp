@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kWriters = 4;
-constexpr int kOpsPerWriter = 4000;
+constexpr int kOpsPerWriter = 20000;
 constexpr size_t kMaxHeldPerWriter = 200;
 // Indexes are reused before new ones are made, so count never passes the records held at once.
 constexpr int64_t kMaxIndex = kWriters * kMaxHeldPerWriter;

@@ -35,7 +35,9 @@ TEST(runtime_lists, creates_six_lists_with_their_sizes_and_the_default_mouse) {
   ASSERT_NE(mouse, nullptr);
   EXPECT_EQ(rt::list_index_of(rt::mouse_input_list, mouse), rt::kDefaultMouseIndex);
   for (const row& r : rows) {
-    if (r.list != rt::mouse_input_list) EXPECT_EQ(r.list->count.load(), 0) << r.name;
+    if (r.list != rt::mouse_input_list) {
+      EXPECT_EQ(r.list->count.load(), 0) << r.name;
+    }
   }
 }
 

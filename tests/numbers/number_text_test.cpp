@@ -1,4 +1,4 @@
-// The text forms of numbers: single precision (every row of the documented table, plus the
+// The text forms of numbers: single precision (the agreed cases, plus the
 // non-finite texts) and the integer forms at their extremes.
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_F(NumberTextTest, SingleFormsExactBytes) {
       {1E+20f, " 1E+20"},
       {3.4E+38f, " 3.4E+38"},
       {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
-      // Beyond the documented rows: negative exponent forms, seven digits below one, the
+      // Further rows: negative exponent forms, seven digits below one, the
       // largest float, a value whose seven-digit rounding carries into the next power.
       {-0.00000001f, "-1E-08"},
       {-0.1234567f, "-.1234567"},

@@ -1,0 +1,149 @@
+// Reading a data file field by field through the runtime, against the same one-byte reads and
+// put-back seeks made with bare system calls. The runtime's side includes everything the
+// tool's loop costs (file_eof asking for the file size at every call, the error checks, the
+// number conversion); the bare side only moves the bytes.
+//
+// Output, last line: "reader: <T1> s runtime, <T2> s bare reads, overhead ratio <R>".
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_backend.h"
+#include "runtime/errors/errors.h"
+#include "runtime/files/file_ops.h"
+#include "runtime/files/file_table.h"
+#include "runtime/numbers/conversion.h"
+#include "runtime/strings/strings.h"
+
+namespace {
+
+constexpr int kLines = 10000;
+constexpr int kRounds = 7;  // each side is timed this often; the fastest round counts
+
+// One platform call of the runtime pass that the bare replay repeats.
+struct io_step {
+  bool is_read;
+  int64_t value;  // bytes to read, or the position to seek to
+};
+
+std::string make_data_file() {
+  char pattern[] = "/tmp/bench_reader-XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) std::abort();
+  std::string text;
+  char line[64];
+  for (int i = 0; i < kLines; ++i) {
+    double x = 0.5 + 0.25 * i;
+    double y = std::round(100.0 * 12.0 * std::sin(i * 0.01)) / 100.0 - 3.25;
+    int n = std::snprintf(line, sizeof line, "%g,%g\r\n", x, y);
+    text.append(line, static_cast<size_t>(n));
+  }
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  close(fd);
+  return pattern;
+}
+
+// Reads every X,Y pair the way the tool does; returns the number of values read.
+long read_with_runtime(const std::string& path, double* checksum) {
+  rt::error_state_reset();
+  rt::rt_string name{};
+  name.data = reinterpret_cast<uint8_t*>(const_cast<char*>(path.data()));
+  name.len = static_cast<int32_t>(path.size());
+  name.read_only = 1;
+  rt::file_open(&name, rt::kOpenModeInput, 0, 0, 2, 0, false);
+  long values = 0;
+  double sum = 0;
+  while (rt::file_eof(2) == 0 && !rt::error_pending()) {
+    sum += static_cast<float>(rt::file_input_number(2, rt::kTypeSingle));
+    sum += static_cast<float>(rt::file_input_number(2, rt::kTypeSingle));
+    values += 2;
+  }
+  if (rt::error_pending()) {
+    std::fprintf(stderr, "runtime pass raised error %u\n", rt::error_state.error_number);
+    std::exit(1);
+  }
+  rt::file_close(2, true);
+  *checksum = sum;
+  return values;
+}
+
+// The reads and seeks of one runtime pass, from the scripted backend's record. The opening
+// first-byte check is part of file_open and is replayed too.
+std::vector<io_step> record_steps(const std::string& path) {
+  platform::scripted_backend recorder(platform::posix_services());
+  platform::services* previous = platform::set_os(&recorder);
+  double ignored = 0;
+  read_with_runtime(path, &ignored);
+  platform::set_os(previous);
+  std::vector<io_step> steps;
+  for (const auto& c : recorder.calls()) {
+    if (c.kind == platform::call::read_file) steps.push_back({true, std::stoll(c.detail)});
+    if (c.kind == platform::call::set_file_pointer) steps.push_back({false, std::stoll(c.detail)});
+  }
+  return steps;
+}
+
+int64_t replay_bare(const std::string& path, const std::vector<io_step>& steps) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) std::abort();
+  int64_t total = 0;
+  unsigned char buffer[16];
+  for (const io_step& s : steps) {
+    if (s.is_read) {
+      ssize_t n = read(fd, buffer, static_cast<size_t>(s.value));
+      total += n > 0 ? buffer[0] : 0;
+    } else {
+      lseek(fd, s.value, SEEK_SET);
+    }
+  }
+  close(fd);
+  return total;
+}
+
+template <typename F>
+double best_seconds(F&& run) {
+  double best = 1e30;
+  for (int i = 0; i < kRounds; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  rt::string_storage_init();
+  const std::string path = make_data_file();
+
+  const std::vector<io_step> steps = record_steps(path);
+  long reads = std::count_if(steps.begin(), steps.end(), [](const io_step& s) { return s.is_read; });
+  for (const io_step& s : steps) {
+    if (s.is_read && s.value != 1) {
+      std::fprintf(stderr, "unexpected read of %lld bytes\n", static_cast<long long>(s.value));
+      return 1;
+    }
+  }
+
+  double checksum = 0;
+  long values = 0;
+  const double t_runtime = best_seconds([&] { values = read_with_runtime(path, &checksum); });
+  volatile int64_t sink = 0;
+  const double t_bare = best_seconds([&] { sink = sink + replay_bare(path, steps); });
+  unlink(path.c_str());
+
+  std::printf("lines %d, values %ld (checksum %.2f), one-byte reads %ld, seeks %ld\n", kLines,
+              values, checksum, reads, static_cast<long>(steps.size()) - reads);
+  std::printf("reader: %.4f s runtime, %.4f s bare reads, overhead ratio %.2f\n", t_runtime,
+              t_bare, t_runtime / t_bare);
+  return values == 2L * kLines ? 0 : 1;
+}

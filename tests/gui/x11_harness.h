@@ -1,0 +1,232 @@
+// Test harness for windows on the X display: finds top-level windows by title, reads their
+// properties, focuses them and types or clicks through the XTEST extension. Header-only.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xytest {
+
+using namespace std::chrono_literals;
+
+// A probe's own requests may name windows that vanish under it (a dialog closing while the
+// tree is walked). Errors on probe connections are dropped; other connections' errors go to
+// the handler that was installed before. probe_displays_lock is never held across Xlib calls.
+inline std::mutex probe_displays_lock;
+inline std::vector<Display*> probe_displays;
+inline XErrorHandler probe_previous_handler = nullptr;
+inline std::once_flag probe_handler_once;
+
+inline int probe_error_handler(Display* dpy, XErrorEvent* event) {
+  XErrorHandler previous;
+  {
+    std::lock_guard<std::mutex> hold(probe_displays_lock);
+    if (std::find(probe_displays.begin(), probe_displays.end(), dpy) != probe_displays.end())
+      return 0;
+    previous = probe_previous_handler;
+  }
+  return previous ? previous(dpy, event) : 0;
+}
+
+// One connection to $DISPLAY for looking at and driving other clients' windows. Use it from
+// one thread.
+class x11_probe {
+ public:
+  x11_probe() {
+    XInitThreads();
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) return;
+    std::call_once(probe_handler_once, [] {
+      XErrorHandler previous = XSetErrorHandler(probe_error_handler);
+      std::lock_guard<std::mutex> hold(probe_displays_lock);
+      probe_previous_handler = previous;
+    });
+    std::lock_guard<std::mutex> hold(probe_displays_lock);
+    probe_displays.push_back(dpy_);
+  }
+
+  ~x11_probe() {
+    if (!dpy_) return;
+    XSync(dpy_, False);
+    {
+      std::lock_guard<std::mutex> hold(probe_displays_lock);
+      probe_displays.erase(std::find(probe_displays.begin(), probe_displays.end(), dpy_));
+    }
+    XCloseDisplay(dpy_);
+  }
+
+  x11_probe(const x11_probe&) = delete;
+  x11_probe& operator=(const x11_probe&) = delete;
+
+  bool ok() const { return dpy_ != nullptr; }
+  Display* display() const { return dpy_; }
+  Window root() const { return DefaultRootWindow(dpy_); }
+
+  // The WM_NAME of `w` ("" when it has none or is gone).
+  std::string title(Window w) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(dpy_, w, &name) && name) out = name;
+    if (name) XFree(name);
+    return out;
+  }
+
+  // The bytes of property `name` on `w` ("" when absent or gone), whatever its type.
+  std::string property(Window w, const char* name) {
+    Atom actual_type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 1 << 20, False,
+                           AnyPropertyType, &actual_type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+      out.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return out;
+  }
+
+  // The type name of property `name` on `w` ("" when absent).
+  std::string property_type(Window w, const char* name) {
+    Atom actual_type = None;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 0, False, AnyPropertyType,
+                       &actual_type, &format, &count, &after, &data);
+    if (data) XFree(data);
+    if (actual_type == None) return "";
+    char* type_name = XGetAtomName(dpy_, actual_type);
+    std::string out = type_name ? type_name : "";
+    if (type_name) XFree(type_name);
+    return out;
+  }
+
+  // WM_TRANSIENT_FOR of `w`, None when unset.
+  Window transient_for(Window w) {
+    Window owner = None;
+    if (!XGetTransientForHint(dpy_, w, &owner)) return None;
+    return owner;
+  }
+
+  bool viewable(Window w) {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(dpy_, w, &attrs) && attrs.map_state == IsViewable;
+  }
+
+  // The first viewable top-level window titled `title` (searched among the root's children
+  // and their children, in case a window manager reparents). None after `timeout`.
+  Window wait_for_window(const std::string& title, std::chrono::milliseconds timeout = 5s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      if (Window w = find_window(title)) return w;
+      if (std::chrono::steady_clock::now() >= until) return None;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  // Waits until `w` is no longer viewable (closed or destroyed); false after `timeout`.
+  bool wait_gone(Window w, std::chrono::milliseconds timeout = 5s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (viewable(w)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  // Gives `w` the keyboard (there is no window manager to do it).
+  void focus(Window w) {
+    XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
+    XSync(dpy_, False);
+  }
+
+  // Press, release, or both, of the key that carries `sym`; false when no key carries it.
+  bool key_down(KeySym sym) { return fake_key(sym, true); }
+  bool key_up(KeySym sym) { return fake_key(sym, false); }
+  bool tap(KeySym sym) { return key_down(sym) && key_up(sym); }
+
+  // Moves the pointer to (x, y) inside `w` and clicks the left button.
+  void click(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(dpy_, w, root(), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(dpy_, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy_, Button1, False, CurrentTime);
+    XSync(dpy_, False);
+  }
+
+  // Asks `w` to close as a window manager's close button would (WM_DELETE_WINDOW).
+  void request_close(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &ev);
+    XSync(dpy_, False);
+  }
+
+  // Finds the window titled `title`, focuses it, types `keys` and waits for it to go.
+  // False when the window never appeared or did not close.
+  bool answer(const std::string& title, std::initializer_list<KeySym> keys,
+              std::chrono::milliseconds timeout = 5s) {
+    Window w = wait_for_window(title, timeout);
+    if (!w) return false;
+    focus(w);
+    for (KeySym k : keys)
+      if (!tap(k)) return false;
+    return wait_gone(w, timeout);
+  }
+
+ private:
+  Window find_window(const std::string& title) {
+    Window root_return, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy_, root(), &root_return, &parent, &children, &count)) return None;
+    std::vector<Window> tops(children, children + count);
+    if (children) XFree(children);
+    for (Window top : tops) {
+      if (title_matches(top, title)) return top;
+      Window* inner = nullptr;
+      unsigned inner_count = 0;
+      if (!XQueryTree(dpy_, top, &root_return, &parent, &inner, &inner_count)) continue;
+      std::vector<Window> nested(inner, inner + inner_count);
+      if (inner) XFree(inner);
+      for (Window w : nested)
+        if (title_matches(w, title)) return w;
+    }
+    return None;
+  }
+
+  bool title_matches(Window w, const std::string& wanted) {
+    return title(w) == wanted && viewable(w);
+  }
+
+  bool fake_key(KeySym sym, bool press) {
+    KeyCode code = XKeysymToKeycode(dpy_, sym);
+    if (code == 0) return false;
+    XTestFakeKeyEvent(dpy_, code, press ? True : False, CurrentTime);
+    XSync(dpy_, False);
+    return true;
+  }
+
+  Display* dpy_ = nullptr;
+};
+
+}  // namespace xytest

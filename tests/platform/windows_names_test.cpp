@@ -1,0 +1,270 @@
+// Windows-style names against real files: every name is opened the way the runtime opens
+// input (read, open existing) and output (write, open always) in a small tree on drive T:.
+#include "platform/windows_names.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::file_handle;
+using platform::kInvalidHandle;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kShareBoth = platform::kFileShareRead | platform::kFileShareWrite;
+
+// Each file holds its own relative path, so a read shows which file a name reached.
+const char* const kTree[] = {
+    "List.csv", "dir/x.csv",  "Mixed/Sub/Deep.csv", "space /y.csv",
+    "EXACT.csv", "exact.csv", "readonly.csv",       "held.csv",
+};
+
+// The tree on drive T:, with readonly.csv stripped of every write bit and held.csv held open
+// by another handle that shares nothing.
+class name_tree {
+ public:
+  name_tree() {
+    for (const char* file : kTree) root_.write(file, file);
+    chmod(root_.at("readonly.csv").c_str(), 0444);
+    drives_.map('t', root_.path());
+    held_ = platform::posix_services().create_file(root_.at("held.csv").c_str(),
+                                                   platform::kGenericRead, 0,
+                                                   platform::kOpenExisting);
+    EXPECT_NE(held_, kInvalidHandle);
+  }
+  ~name_tree() { platform::posix_services().close_handle(held_); }
+
+  const xytest::temp_dir& root() const { return root_; }
+
+  std::set<std::string> files() const {
+    std::set<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
+      if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), root_.path()).string());
+    }
+    return out;
+  }
+
+ private:
+  xytest::temp_dir root_;
+  xytest::drive_config drives_;
+  file_handle held_ = kInvalidHandle;
+};
+
+struct name_case {
+  const char* name;
+  uint32_t read_error;       // R: 0 when it opens
+  const char* reads;         // R: the file it reaches when it opens
+  uint32_t write_error;      // W: 0 creates a file, 183 reopens one, else the failure
+  const char* creates;       // W with 0: the file that appears, in the case it must have
+};
+
+void PrintTo(const name_case& row, std::ostream* out) { *out << '"' << row.name << '"'; }
+
+constexpr uint32_t kOpened = 0;
+constexpr uint32_t kExisting = platform::kErrorAlreadyExists;
+constexpr uint32_t kNotFound = platform::kErrorFileNotFound;
+constexpr uint32_t kNoPath = platform::kErrorPathNotFound;
+constexpr uint32_t kDenied = platform::kErrorAccessDenied;
+constexpr uint32_t kBadName = platform::kErrorInvalidName;
+constexpr uint32_t kSharing = platform::kErrorSharingViolation;
+
+const name_case kNameCases[] = {
+    // Existing and missing files, missing folders and drives.
+    {"T:\\List.csv", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\dir\\new.csv", kNotFound, nullptr, kOpened, "dir/new.csv"},
+    {"T:\\nodir\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\List.csv\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"Q:\\x\\y.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"", kNoPath, nullptr, kNoPath, nullptr},
+    // Folders opened as files.
+    {"T:\\dir", kDenied, nullptr, kDenied, nullptr},
+    {"T:", kDenied, nullptr, kDenied, nullptr},
+    {"T:\\dir\\", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\", kNoPath, nullptr, kNoPath, nullptr},
+    // Characters no name may hold; a letter typed with its colon doubles the colon.
+    {"T:\\Li<st.csv", kBadName, nullptr, kBadName, nullptr},
+    {"T:\\Li>st.csv", kBadName, nullptr, kBadName, nullptr},
+    {"T:\\Li|st.csv", kBadName, nullptr, kBadName, nullptr},
+    {"T:\\List.cs?", kBadName, nullptr, kBadName, nullptr},
+    {"T:\\*.csv", kBadName, nullptr, kBadName, nullptr},
+    {"T:\\\"List.csv\"", kBadName, nullptr, kBadName, nullptr},
+    {"Q:\\d*r\\x.csv", kBadName, nullptr, kBadName, nullptr},
+    {"T::\\List.csv", kBadName, nullptr, kBadName, nullptr},
+    {"T:\\Li\tst.csv", kBadName, nullptr, kBadName, nullptr},
+    // Trailing spaces and dots: stripped from the last component.
+    {"T:\\List.csv  ", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\List.csv.", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\List.csv. .", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\New.csv ", kNotFound, nullptr, kOpened, "New.csv"},
+    {"T:\\dir\\New.csv..", kNotFound, nullptr, kOpened, "dir/New.csv"},
+    // ... on a folder: a space is kept, one dot is dropped.
+    {"T:\\dir \\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\space \\y.csv", kOpened, "space /y.csv", kExisting, nullptr},
+    {"T:\\dir.\\x.csv", kOpened, "dir/x.csv", kExisting, nullptr},
+    {"T:\\dir..\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    // Case: matched without regard to it; an exact match wins; a new file keeps its case.
+    {"T:\\LIST.CSV", kOpened, "List.csv", kExisting, nullptr},
+    {"t:\\mixed\\SUB\\deep.CSV", kOpened, "Mixed/Sub/Deep.csv", kExisting, nullptr},
+    {"T:\\exact.csv", kOpened, "exact.csv", kExisting, nullptr},
+    {"T:\\EXACT.csv", kOpened, "EXACT.csv", kExisting, nullptr},
+    {"T:\\Exact.CSV", kOpened, "EXACT.csv", kExisting, nullptr},
+    {"T:\\MIXED\\NewFile.CSV", kNotFound, nullptr, kOpened, "Mixed/NewFile.CSV"},
+    // Separators: both kinds, mixed, doubled.
+    {"T:/Mixed\\Sub/Deep.csv", kOpened, "Mixed/Sub/Deep.csv", kExisting, nullptr},
+    {"T:\\\\dir\\\\x.csv", kOpened, "dir/x.csv", kExisting, nullptr},
+    {"T:\\dir//x.csv", kOpened, "dir/x.csv", kExisting, nullptr},
+    // `.` and `..`, applied to the name before anything is looked up; never above the drive.
+    {"T:\\dir\\.\\x.csv", kOpened, "dir/x.csv", kExisting, nullptr},
+    {"T:\\dir\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\nodir\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\..\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},
+    {"T:List.csv", kOpened, "List.csv", kExisting, nullptr},
+    // Read-only files and files held without sharing.
+    {"T:\\readonly.csv", kOpened, "readonly.csv", kDenied, nullptr},
+    {"T:\\HELD.csv", kSharing, nullptr, kSharing, nullptr},
+};
+
+class windows_name_table : public ::testing::TestWithParam<name_case> {};
+
+TEST_P(windows_name_table, read_open_existing) {
+  const name_case& row = GetParam();
+  name_tree tree;
+  platform::services& os = platform::posix_services();
+  const file_handle h =
+      os.create_file(row.name, platform::kGenericRead, kShareBoth, platform::kOpenExisting);
+  if (row.read_error != kOpened) {
+    EXPECT_EQ(h, kInvalidHandle);
+    EXPECT_EQ(os.last_error(), row.read_error);
+    return;
+  }
+  ASSERT_NE(h, kInvalidHandle) << "last error " << os.last_error();
+  EXPECT_EQ(os.last_error(), platform::kErrorSuccess);
+  char buffer[64] = {};
+  uint32_t done = 0;
+  EXPECT_TRUE(os.read_file(h, buffer, sizeof buffer, &done));
+  EXPECT_EQ(std::string(buffer, done), row.reads);
+  EXPECT_TRUE(os.close_handle(h));
+}
+
+TEST_P(windows_name_table, write_open_always) {
+  const name_case& row = GetParam();
+  name_tree tree;
+  const std::set<std::string> before = tree.files();
+  platform::services& os = platform::posix_services();
+  const file_handle h =
+      os.create_file(row.name, platform::kGenericWrite, kShareBoth, platform::kOpenAlways);
+  std::set<std::string> expected = before;
+  if (row.write_error == kOpened || row.write_error == kExisting) {
+    ASSERT_NE(h, kInvalidHandle) << "last error " << os.last_error();
+    EXPECT_EQ(os.last_error(), row.write_error);
+    EXPECT_TRUE(os.close_handle(h));
+    if (row.creates) expected.insert(row.creates);
+    // Reopening leaves the file as it was.
+    if (row.reads) {
+      EXPECT_EQ(tree.root().read(row.reads), std::string(row.reads));
+    }
+  } else {
+    EXPECT_EQ(h, kInvalidHandle);
+    EXPECT_EQ(os.last_error(), row.write_error);
+  }
+  EXPECT_EQ(tree.files(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(names, windows_name_table, ::testing::ValuesIn(kNameCases));
+
+// ---- The mapping itself: where drives and relative names lead.
+
+TEST(windows_names, drive_letters_follow_the_configuration_then_the_defaults) {
+  xytest::temp_dir home;
+  home.make_folder("elsewhere");
+  xytest::env_override home_env("HOME", home.path().c_str());
+  {
+    xytest::env_override xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(platform::drive_folder('C'), home.path());
+    EXPECT_EQ(platform::drive_folder('z'), "/");
+    EXPECT_EQ(platform::drive_folder('D'), "");
+    EXPECT_EQ(platform::drive_folder('1'), "");
+    // Without XDG_CONFIG_HOME the configuration lives under $HOME/.config.
+    home.make_folder(".config/xyraster/drives");
+    fs::create_directory_symlink(home.at("elsewhere"), home.at(".config/xyraster/drives/d"));
+    EXPECT_EQ(platform::drive_folder('D'), home.at("elsewhere"));
+  }
+  xytest::drive_config drives;
+  EXPECT_EQ(platform::drive_folder('D'), "");  // that configuration is not read any more
+  drives.map('C', home.at("elsewhere"));
+  drives.map('e', home.at("gone"));
+  EXPECT_EQ(platform::drive_folder('c'), home.at("elsewhere"));
+  // A configured letter whose folder is missing is a missing drive, not a fallback.
+  EXPECT_EQ(platform::drive_folder('E'), "");
+  EXPECT_EQ(platform::map_windows_name("E:\\x.csv", platform::name_use::file).error,
+            platform::kErrorPathNotFound);
+}
+
+TEST(windows_names, names_without_a_drive) {
+  xytest::temp_dir root;
+  root.write("Data/List.csv", "");
+  xytest::cwd_override cwd(root.at("Data"));
+  struct row {
+    const char* name;
+    std::string path;
+  };
+  const row rows[] = {
+      {"list.CSV", root.at("Data/List.csv")},
+      {"..\\data\\LIST.csv", root.at("Data/List.csv")},
+      {"New.csv", root.at("Data/New.csv")},
+      {".", root.at("Data")},
+      {"\\tmp", "/tmp"},
+      {"/", "/"},
+      {"\\..\\..", "/"},
+  };
+  for (const row& r : rows) {
+    const platform::mapped_name m = platform::map_windows_name(r.name, platform::name_use::folder);
+    EXPECT_EQ(m.error, platform::kErrorSuccess) << r.name;
+    EXPECT_EQ(m.path, r.path) << r.name;
+  }
+  const platform::mapped_name missing =
+      platform::map_windows_name("New.csv", platform::name_use::file);
+  EXPECT_FALSE(missing.exists);
+  const platform::mapped_name folder = platform::map_windows_name("..", platform::name_use::file);
+  EXPECT_TRUE(folder.exists);
+  EXPECT_TRUE(folder.is_folder);
+}
+
+TEST(windows_names, errno_values_map_by_step) {
+  using platform::failed_step;
+  struct row {
+    int err;
+    failed_step step;
+    uint32_t expected;
+  };
+  const row rows[] = {
+      {ENOENT, failed_step::lookup_last, platform::kErrorFileNotFound},
+      {ENOENT, failed_step::lookup_folder, platform::kErrorPathNotFound},
+      {ENOTDIR, failed_step::lookup_last, platform::kErrorPathNotFound},
+      {ENAMETOOLONG, failed_step::lookup_last, platform::kErrorPathNotFound},
+      {EACCES, failed_step::lookup_last, platform::kErrorAccessDenied},
+      {EPERM, failed_step::write, platform::kErrorAccessDenied},
+      {EROFS, failed_step::lookup_last, platform::kErrorWriteProtect},
+      {EMFILE, failed_step::lookup_last, platform::kErrorTooManyOpenFiles},
+      {ENFILE, failed_step::lookup_last, platform::kErrorTooManyOpenFiles},
+      {ENOSPC, failed_step::write, platform::kErrorDiskFull},
+      {EIO, failed_step::read, platform::kErrorReadFault},
+      {EIO, failed_step::write, platform::kErrorWriteFault},
+      {EEXIST, failed_step::lookup_last, platform::kErrorFileExists},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(platform::windows_error_from_errno(r.err, r.step), r.expected)
+        << "errno " << r.err << " step " << static_cast<int>(r.step);
+  }
+}
+
+}  // namespace
