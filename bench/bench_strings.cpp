@@ -27,7 +27,10 @@ void count_heap_call() { heap_calls.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// Declared here because not every compiler ships the sanitizer interface headers.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 void on_malloc(const volatile void*, size_t) { count_heap_call(); }
@@ -88,8 +91,8 @@ int32_t statement(const statement_variables& v, uint32_t mark) {
   static const char kList[] = "\\List.CSV";
   static const char kNumber[] = " 12.5 ";
 
-  rt_string* joined = str_concat(str_concat(str_from_text(kDrive, 3), v.folder),
-                                 str_from_text(kList, 9));
+  rt_string* joined =
+      str_concat(str_concat(str_from_text(kDrive, 3), v.folder), str_from_text(kList, 9));
   str_assign(v.path, joined);
 
   rt_string* number = str_new(6, true);
@@ -134,8 +137,7 @@ int main() {
     std::printf("strings: the statement gave a wrong result\n");
     return 1;
   }
-  const double ns =
-      std::chrono::duration<double, std::nano>(stop - start).count() / kStatements;
+  const double ns = std::chrono::duration<double, std::nano>(stop - start).count() / kStatements;
   std::printf("strings: %.1f ns per statement, %.3g heap calls per statement\n", ns,
               static_cast<double>(calls) / kStatements);
   return 0;

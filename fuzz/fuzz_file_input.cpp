@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (fd < 0) std::abort();
   close(fd);
   g_path = pattern;
+  std::atexit([] { unlink(g_path.c_str()); });
   return 0;
 }
 

@@ -161,7 +161,8 @@ int file_slot_release(int32_t slot) {
 
 int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int kind) {
   // The platform reads the name up to its first 0 byte, as the operating system would.
-  std::string path(reinterpret_cast<const char*>(name->data), static_cast<size_t>(name->len));
+  std::string path(reinterpret_cast<const char*>(name->data),
+                   static_cast<size_t>(name->len > 0 ? name->len : 0));
   path.resize(std::strlen(path.c_str()));
 
   int32_t slot = file_slot_alloc();

@@ -66,13 +66,13 @@ void list_init(string_list& list, int error) {
   std::free(list.entries);
   list.capacity = kListStartCapacity;
   list.count = 0;
-  list.entries =
-      static_cast<rt_string**>(checked_calloc(list.capacity + size_t{1}, sizeof(rt_string*), error));
+  list.entries = static_cast<rt_string**>(
+      checked_calloc(list.capacity + size_t{1}, sizeof(rt_string*), error));
 }
 
 void descriptor_block_add() {
-  auto* block = static_cast<descriptor_block*>(
-      checked_calloc(1, sizeof(descriptor_block), kErrDescriptors));
+  auto* block =
+      static_cast<descriptor_block*>(checked_calloc(1, sizeof(descriptor_block), kErrDescriptors));
   block->previous = newest_block;
   newest_block = block;
   descriptor_pool.block = block->slots;
@@ -178,9 +178,9 @@ rt_string* descriptor_new() {
 void descriptor_release(rt_string* s) {
   if (descriptor_pool.released_count == descriptor_pool.released_capacity) {
     const uint64_t capacity = uint64_t{descriptor_pool.released_capacity} * 2;
-    void* grown = capacity > UINT32_MAX ? nullptr
-                                        : std::realloc(descriptor_pool.released,
-                                                       capacity * sizeof(rt_string*));
+    void* grown = capacity > UINT32_MAX
+                      ? nullptr
+                      : std::realloc(descriptor_pool.released, capacity * sizeof(rt_string*));
     if (!grown) storage_exhausted(kErrDescriptors);
     descriptor_pool.released = static_cast<rt_string**>(grown);
     descriptor_pool.released_capacity = static_cast<uint32_t>(capacity);
@@ -272,7 +272,9 @@ void string_space_compact(uint64_t need) {
 
 rt_string* str_new(uint32_t length, bool temporary) {
   string_area& area = string_space;
-  if (area.used + length + kStringSlack > area.size) string_space_compact(uint64_t{length} + kStringSlack);
+  if (area.used + length + kStringSlack > area.size) {
+    string_space_compact(uint64_t{length} + kStringSlack);
+  }
   rt_string* s = descriptor_new();
   s->len = static_cast<int32_t>(length);
   s->data = area.base + area.used;

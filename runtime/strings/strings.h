@@ -106,10 +106,10 @@ int32_t str_not_equal(const rt_string* a, const rt_string* b);
 // descriptors are never returned while the run lasts; released descriptors wait on a stack.
 constexpr uint32_t kDescriptorBlock = 65536;
 struct descriptor_pool_state {
-  rt_string* block;            // the block being handed out
-  uint32_t next_slot;          // next unused slot of `block`
-  uint32_t blocks;             // blocks obtained since string_storage_init
-  rt_string** released;        // stack of released descriptors
+  rt_string* block;      // the block being handed out
+  uint32_t next_slot;    // next unused slot of `block`
+  uint32_t blocks;       // blocks obtained since string_storage_init
+  rt_string** released;  // stack of released descriptors
   uint32_t released_count;
   uint32_t released_capacity;  // entries the stack can hold; doubles when full
 };

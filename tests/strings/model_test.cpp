@@ -19,8 +19,17 @@ using strings_testing::permanent;
 using strings_testing::text;
 
 const std::string kLiterals[] = {
-    "", " ", "abc", "  1.5  ", "     ", "Hello, World", "x", "\t tab \t",
-    std::string("nul\0byte", 8), std::string(90, 'L') + " end ", "lower UPPER 123 \xe4\xfc",
+    "",
+    " ",
+    "abc",
+    "  1.5  ",
+    "     ",
+    "Hello, World",
+    "x",
+    "\t tab \t",
+    std::string("nul\0byte", 8),
+    std::string(90, 'L') + " end ",
+    "lower UPPER 123 \xe4\xfc",
 };
 
 struct value {
@@ -77,8 +86,7 @@ class Program {
       case 2:
       case 3: {  // v = v + expression: leaves a hole of v's old length each time
         const size_t i = static_cast<size_t>(pick(0, static_cast<int>(vars_.size()) - 1));
-        value v = models_[i].size() > 2000 ? value{str_from_cstr("reset"), "reset"}
-                                           : expression(2);
+        value v = models_[i].size() > 2000 ? value{str_from_cstr("reset"), "reset"} : expression(2);
         if (v.model != "reset") {
           v = {str_concat(vars_[i], v.s), models_[i] + v.model};
         }
@@ -106,7 +114,9 @@ class Program {
         EXPECT_EQ(slot[2] | slot[3] << 8, vars_[i]->data - low_string_area.base);
       }
     }
-    if (++statements_ % 1000 == 0) EXPECT_EQ(text(ballast_), ballast_model_);
+    if (++statements_ % 1000 == 0) {
+      EXPECT_EQ(text(ballast_), ballast_model_);
+    }
     return !::testing::Test::HasFailure();
   }
 
@@ -201,8 +211,7 @@ class Program {
       }
       default: {  // assignment into an ordinary temporary, else a join in reverse order
         value b = expression(depth - 1);
-        const bool ordinary =
-            a.s->temporary && !a.s->fixed && !a.s->read_only && !a.s->in_low_area;
+        const bool ordinary = a.s->temporary && !a.s->fixed && !a.s->read_only && !a.s->in_low_area;
         if (ordinary) {
           r = {str_assign(a.s, b.s), b.model};
         } else {

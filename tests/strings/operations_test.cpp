@@ -68,11 +68,13 @@ TEST_F(Operations, AssigningANonTemporaryOrReadOnlySourceCopies) {
   const Case cases[] = {
       {"3-byte literal", [] { return str_from_text(kLiteral, 3); }, true},
       {"variable", [] { return permanent("abc"); }, false},
-      {"low-area temporary", [] {
+      {"low-area temporary",
+       [] {
          rt_string* s = str_new_low(3, true);
          std::memcpy(s->data, "abc", 3);
          return s;
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,9 +212,12 @@ enum class kind { ordinary_temporary, variable, literal };
 
 rt_string* make(kind k, const std::string& value) {
   switch (k) {
-    case kind::ordinary_temporary: return temp(value);
-    case kind::variable: return variable(value);
-    case kind::literal: break;
+    case kind::ordinary_temporary:
+      return temp(value);
+    case kind::variable:
+      return variable(value);
+    case kind::literal:
+      break;
   }
   return str_from_text(value.data(), static_cast<int32_t>(value.size()));
 }
@@ -243,10 +248,9 @@ TEST_F(Operations, SlicesAndTrims) {
       {"mid 1,6", "abcdef", [](rt_string* s) { return str_mid(s, 1, 6, true); }, "abcdef"},
       {"mid 3,0", "abcdef", [](rt_string* s) { return str_mid(s, 3, 0, true); }, ""},
       {"mid -5,7", "abcdef", [](rt_string* s) { return str_mid(s, -5, 7, true); }, "a"},
-      {"mid extreme", "abcdef",
-       [](rt_string* s) { return str_mid(s, INT32_MIN, INT32_MAX, true); }, ""},
-      {"mid 2,max", "abcdef", [](rt_string* s) { return str_mid(s, 2, INT32_MAX, true); },
-       "bcdef"},
+      {"mid extreme", "abcdef", [](rt_string* s) { return str_mid(s, INT32_MIN, INT32_MAX, true); },
+       ""},
+      {"mid 2,max", "abcdef", [](rt_string* s) { return str_mid(s, 2, INT32_MAX, true); }, "bcdef"},
       {"ltrim", "  a b ", [](rt_string* s) { return str_ltrim(s); }, "a b "},
       {"rtrim", "  a b ", [](rt_string* s) { return str_rtrim(s); }, "  a b"},
       {"trim pair", "  1.5  ", [](rt_string* s) { return str_ltrim(str_rtrim(s)); }, "1.5"},
@@ -298,8 +302,12 @@ TEST_F(Operations, EqualityComparesLengthAndEveryByte) {
     int32_t equal;
   };
   const Case cases[] = {
-      {"", "", -1},        {"abc", "abc", -1},  {"abc", "abd", 0},
-      {"abc", "ABC", 0},   {"abc", "abcd", 0},  {"x", "", 0},
+      {"", "", -1},
+      {"abc", "abc", -1},
+      {"abc", "abd", 0},
+      {"abc", "ABC", 0},
+      {"abc", "abcd", 0},
+      {"x", "", 0},
       {std::string("a\0b", 3), std::string("a\0c", 3), 0},
       {std::string("a\0b", 3), std::string("a\0b", 3), -1},
   };
@@ -313,8 +321,7 @@ TEST_F(Operations, EqualityComparesLengthAndEveryByte) {
     // Comparisons leave their temporary operands registered.
     EXPECT_TRUE(registered(a));
     EXPECT_TRUE(registered(b));
-    EXPECT_EQ(str_release_temps(mark_, str_not_equal(a, str_const_empty)),
-              c.a.empty() ? 0 : -1);
+    EXPECT_EQ(str_release_temps(mark_, str_not_equal(a, str_const_empty)), c.a.empty() ? 0 : -1);
   }
 }
 

@@ -319,7 +319,8 @@ TEST_F(Storage, ListsAndTemporariesGrowPastTheirFirstRoom) {
   EXPECT_EQ(temp_string_list.capacity, 131070u);
   EXPECT_EQ(text(t[0]), "0");
   EXPECT_EQ(text(t[69999]), "69999");
-  for (uint32_t i = 0; i < t.size(); i += 997) EXPECT_EQ(string_space_list.entries[t[i]->list_index], t[i]);
+  for (uint32_t i = 0; i < t.size(); i += 997)
+    EXPECT_EQ(string_space_list.entries[t[i]->list_index], t[i]);
   str_release_temps(mark, 0);
   EXPECT_EQ(temp_mark(), mark);
   EXPECT_EQ(string_space_list.count, 0u);

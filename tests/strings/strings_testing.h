@@ -35,6 +35,8 @@ inline rt::rt_string* variable(const std::string& value) {
 }
 
 // The offset of a string's bytes in string_space.
-inline long offset(const rt::rt_string* s) { return static_cast<long>(s->data - rt::string_space.base); }
+inline long offset(const rt::rt_string* s) {
+  return static_cast<long>(s->data - rt::string_space.base);
+}
 
 }  // namespace strings_testing
