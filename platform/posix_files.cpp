@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -45,7 +46,19 @@ struct handle_table {
   std::mutex lock;
   std::unordered_map<file_handle, std::shared_ptr<open_file>> files;  // guarded by lock
   file_handle next = 1;                                               // guarded by lock
+  std::atomic<uint64_t> closes{0};  // handles closed so far; changed under lock
 };
+
+// The handle this thread used last, valid while no handle has been closed since: a reader
+// calling byte after byte on one handle skips the table lock. The cached reference keeps
+// the record alive, like the reference a call in flight holds; a handle closed by another
+// thread releases its descriptor once this thread next looks up a handle.
+struct handle_cache {
+  file_handle handle = kInvalidHandle;
+  uint64_t closes = 0;
+  std::shared_ptr<open_file> file;
+};
+thread_local handle_cache t_cache;
 
 handle_table& handles() {
   static handle_table* table = new handle_table;
@@ -59,11 +72,21 @@ T fail(uint32_t error, T result) {
   return result;
 }
 
-std::shared_ptr<open_file> find_file(file_handle h) {
+// The open file behind `h`, or null. The record stays valid until this thread's next lookup.
+open_file* find_file(file_handle h) {
   handle_table& table = handles();
+  if (t_cache.file && t_cache.handle == h &&
+      t_cache.closes == table.closes.load(std::memory_order_acquire)) {
+    return t_cache.file.get();
+  }
   std::lock_guard<std::mutex> guard(table.lock);
   auto it = table.files.find(h);
-  return it == table.files.end() ? nullptr : it->second;
+  if (it == table.files.end()) {
+    t_cache = handle_cache{};
+    return nullptr;
+  }
+  t_cache = handle_cache{h, table.closes.load(std::memory_order_relaxed), it->second};
+  return t_cache.file.get();
 }
 
 // Whether a new open (access `want_read`/`want_write`, sharing `want_share`) collides with
@@ -183,7 +206,7 @@ bool posix_backend::read_file(file_handle h, void* buffer, uint32_t count, uint3
   uint32_t unused;
   if (done == nullptr) done = &unused;
   *done = 0;
-  const std::shared_ptr<open_file> file = find_file(h);
+  open_file* const file = find_file(h);
   if (!file) return fail(kErrorInvalidHandle, false);
   if (!file->can_read) return fail(kErrorAccessDenied, false);
   if (count > 0 && buffer == nullptr) return fail(kErrorInvalidParameter, false);
@@ -210,7 +233,7 @@ bool posix_backend::write_file(file_handle h, const void* buffer, uint32_t count
   uint32_t unused;
   if (done == nullptr) done = &unused;
   *done = 0;
-  const std::shared_ptr<open_file> file = find_file(h);
+  open_file* const file = find_file(h);
   if (!file) return fail(kErrorInvalidHandle, false);
   if (!file->can_write) return fail(kErrorAccessDenied, false);
   if (count > 0 && buffer == nullptr) return fail(kErrorInvalidParameter, false);
@@ -233,7 +256,7 @@ bool posix_backend::write_file(file_handle h, const void* buffer, uint32_t count
 }
 
 bool posix_backend::set_file_pointer(file_handle h, int64_t position) {
-  const std::shared_ptr<open_file> file = find_file(h);
+  open_file* const file = find_file(h);
   if (!file) return fail(kErrorInvalidHandle, false);
   if (position < 0) return fail(kErrorNegativeSeek, false);
   if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) {
@@ -243,7 +266,7 @@ bool posix_backend::set_file_pointer(file_handle h, int64_t position) {
 }
 
 bool posix_backend::get_file_size(file_handle h, uint64_t* size) {
-  const std::shared_ptr<open_file> file = find_file(h);
+  open_file* const file = find_file(h);
   if (!file) return fail(kErrorInvalidHandle, false);
   if (size == nullptr) return fail(kErrorInvalidParameter, false);
   struct stat st;
@@ -263,7 +286,9 @@ bool posix_backend::close_handle(file_handle h) {
     if (it == table.files.end()) return fail(kErrorInvalidHandle, false);
     file = std::move(it->second);
     table.files.erase(it);
+    table.closes.fetch_add(1, std::memory_order_release);
   }
+  if (t_cache.handle == h) t_cache = handle_cache{};
   // The descriptor closes here, outside the lock, unless a call in flight still holds it.
   return true;
 }

@@ -200,7 +200,7 @@ int scripted_backend::message_box(window_handle owner, const char* text, const c
                                   uint32_t style) {
   box_record box{owner, text ? text : "", caption ? caption : "", style};
   std::function<int(const box_record&)> answer_fn;
-  int answer;
+  int answer = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.push_back({call::message_box, box.caption});

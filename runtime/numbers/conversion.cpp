@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/errors/errors.h"
 
@@ -30,7 +31,7 @@ constexpr int64_t kMinDecimalExponent = -324;
 constexpr char kLargestDoubleDigits[] = "17976931348623157";
 constexpr int kMaxDecimalDigitsUsed = 17;  // later digits are dropped, not rounded
 
-// Scratch for the decimal text handed to sscanf; program_thread only.
+// Scratch for the decimal text handed to strtod; program_thread only.
 // Sign, first digit, point, 16 digits, "E", an exponent of at most 4 characters, NUL.
 char g_decimal_text[40];
 
@@ -85,12 +86,28 @@ bool decimal_value(const number_parts& parts, long double* out) {
   } else {
     for (int i = 1; i < used; ++i) *p++ = parts.digits[i];
   }
-  std::snprintf(p, sizeof g_decimal_text - static_cast<size_t>(p - g_decimal_text), "E%lld",
-                static_cast<long long>(parts.exponent));
+  // The exponent in decimal, as "%lld" would write it (it lies within -324..308 here).
+  *p++ = 'E';
+  int64_t exponent = parts.exponent;
+  if (exponent < 0) {
+    *p++ = '-';
+    exponent = -exponent;
+  }
+  char reversed[4];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + exponent % 10);
+    exponent /= 10;
+  } while (exponent != 0);
+  while (n > 0) *p++ = reversed[--n];
+  *p = '\0';
 
-  // Digits outside 0-9 never come from the scanner; they stop sscanf early or make it fail.
-  double value = 0;
-  if (std::sscanf(g_decimal_text, "%lf", &value) != 1) return false;
+  // strtod is the conversion behind scanf's "%lf", correctly rounded, without the format
+  // parsing around it. Digits outside 0-9 never come from the scanner; they stop the
+  // conversion early or make it fail.
+  char* end = nullptr;
+  const double value = std::strtod(g_decimal_text, &end);
+  if (end == g_decimal_text) return false;
   *out = value;
   return true;
 }
