@@ -18,8 +18,14 @@ namespace platform {
 
 namespace {
 
-posix_backend g_posix;
-std::atomic<services*> g_current{&g_posix};
+// Never destroyed: exit runs static destructors while other threads may still be sleeping
+// or showing a box through the backend.
+posix_backend& the_posix() {
+  static posix_backend* const backend = new posix_backend;
+  return *backend;
+}
+
+std::atomic<services*> g_current{nullptr};  // null: the POSIX backend
 
 const auto g_process_start = std::chrono::steady_clock::now();
 
@@ -37,13 +43,17 @@ void* thread_entry(void* raw) {
 
 }  // namespace
 
-services& os() { return *g_current.load(std::memory_order_acquire); }
-
-services* set_os(services* backend) {
-  return g_current.exchange(backend ? backend : &g_posix, std::memory_order_acq_rel);
+services& os() {
+  services* current = g_current.load(std::memory_order_acquire);
+  return current ? *current : the_posix();
 }
 
-services& posix_services() { return g_posix; }
+services* set_os(services* backend) {
+  services* previous = g_current.exchange(backend, std::memory_order_acq_rel);
+  return previous ? previous : &the_posix();
+}
+
+services& posix_services() { return the_posix(); }
 
 mutex_handle posix_backend::create_mutex() {
   auto* m = new (std::nothrow) pthread_mutex_t;

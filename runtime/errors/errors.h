@@ -9,6 +9,25 @@
 
 namespace rt {
 
+// Error numbers the runtime raises by name (the message table in errors.cpp has them all).
+enum : int32_t {
+  kErrReturnWithoutGosub = 3,
+  kErrIllegalCall = 5,
+  kErrOverflow = 6,
+  kErrOutOfStringSpace = 14,
+  kErrBadFileNumber = 52,
+  kErrFileNotFound = 53,
+  kErrBadFileMode = 54,
+  kErrFileAlreadyOpen = 55,
+  kErrInputPastEnd = 62,
+  kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,
+  kErrPermissionDenied = 70,
+  kErrPathFileAccess = 75,
+  kErrPathNotFound = 76,
+  kErrInvalidHandle = 258,
+};
+
 struct error_state_t {
   uint32_t error_number;        // pending error, 0 when none; statements skip work while set
   uint32_t error_line;          // statement number of the failing statement

@@ -63,7 +63,7 @@ uint32_t routine::ret(uint32_t number, std::initializer_list<uint32_t> codes) {
       if (code == known) return code;
     }
   }
-  raise_error(3);
+  raise_error(kErrReturnWithoutGosub);
   check(number);
   return 0;
 }

@@ -12,15 +12,6 @@ namespace rt {
 
 namespace {
 
-enum : int32_t {
-  kErrOverflow = 6,
-  kErrOutOfStringSpace = 14,
-  kErrBadFileNumber = 52,
-  kErrBadFileMode = 54,
-  kErrInputPastEnd = 62,
-  kErrPathFileAccess = 75,
-};
-
 enum : int32_t { kEndOfData = -1, kReadFailed = -2 };
 
 // Scanner results.

@@ -7,19 +7,6 @@ namespace rt {
 
 namespace {
 
-// Runtime error numbers raised here.
-enum : int32_t {
-  kErrIllegalCall = 5,
-  kErrBadFileNumber = 52,
-  kErrFileNotFound = 53,
-  kErrFileAlreadyOpen = 55,
-  kErrDeviceUnavailable = 68,
-  kErrPermissionDenied = 70,
-  kErrBadFileName = 64,
-  kErrPathFileAccess = 75,
-  kErrPathNotFound = 76,
-};
-
 struct mode_row {
   uint32_t access;
   int kind;

@@ -7,8 +7,6 @@ namespace rt {
 
 namespace {
 
-enum : int32_t { kErrBadFileNumber = 52, kErrBadFileMode = 54, kErrPathFileAccess = 75 };
-
 constexpr int64_t kZoneWidth = 14;
 constexpr char kPadding[] = "                                ";  // 32 spaces
 constexpr char kLineEnd[] = {13, 10};

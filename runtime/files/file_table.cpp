@@ -1,6 +1,8 @@
 // file_table: the number map, the slot and handle arrays, and the slot-level file operations.
 #include "runtime/files/file_table.h"
 
+#include "runtime/errors/errors.h"
+
 #include <cstring>
 #include <string>
 
@@ -354,15 +356,15 @@ int slot_at_end(int32_t slot) {
 int32_t io_error_number(int64_t code) {
   switch (code) {
     case kSlotInvalid:
-      return 258;  // Invalid handle
+      return kErrInvalidHandle;
     case kSlotWrongDirection:
-      return 54;   // Bad file mode
+      return kErrBadFileMode;
     case kSlotBadArgument:
-      return 5;    // Illegal function call
+      return kErrIllegalCall;
     case kSlotAccessDenied:
-      return 70;   // Permission denied
+      return kErrPermissionDenied;
     default:
-      return 75;   // Path/File access error
+      return kErrPathFileAccess;
   }
 }
 

@@ -12,7 +12,6 @@ namespace rt {
 
 namespace {
 
-constexpr int kErrorOverflow = 6;
 
 constexpr long double kTwoTo63 = 9223372036854775808.0L;
 constexpr long double kInt64Max = 9223372036854775807.0L;  // exact with a 64-bit significand
@@ -113,7 +112,7 @@ bool decimal_value(const number_parts& parts, long double* out) {
 }
 
 bool overflow(long double* out) {
-  raise_error(kErrorOverflow);
+  raise_error(kErrOverflow);
   *out = 0;
   return false;
 }

@@ -246,6 +246,23 @@ TEST_F(files, unknown_and_closed_handles_fail_with_6) {
   EXPECT_EQ(dir_.read("c.csv"), "abc");
 }
 
+// A thread that used a handle a moment ago must not keep reaching the file once another
+// thread has closed it.
+TEST_F(files, a_handle_closed_on_another_thread_fails_with_6_here) {
+  dir_.write("c.csv", "abc");
+  const file_handle h = open("T:\\c.csv", kRead, platform::kOpenExisting);
+  ASSERT_NE(h, kInvalidHandle);
+  char byte = 0;
+  uint32_t done = 0;
+  ASSERT_TRUE(os_.read_file(h, &byte, 1, &done));
+  EXPECT_EQ(byte, 'a');
+  bool closed = false;
+  std::thread([&] { closed = os_.close_handle(h); }).join();
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(os_.read_file(h, &byte, 1, &done));
+  EXPECT_EQ(os_.last_error(), platform::kErrorInvalidHandle);
+}
+
 // ---- A full disk: /dev/full through a drive letter, and a partial write stopped by the
 // process's file-size limit.
 
