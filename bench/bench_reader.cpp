@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int kLines = 10000;
-constexpr int kRounds = 7;  // each side is timed this often; the fastest round counts
+constexpr int kRounds = 15;  // each side is timed this often; the fastest round counts
 
 // One platform call of the runtime pass that the bare replay repeats.
 struct io_step {
@@ -107,16 +108,10 @@ int64_t replay_bare(const std::string& path, const std::vector<io_step>& steps) 
   return total;
 }
 
-template <typename F>
-double best_seconds(F&& run) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+double seconds_of(const std::function<void()>& run) {
+  auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -136,9 +131,14 @@ int main() {
 
   double checksum = 0;
   long values = 0;
-  const double t_runtime = best_seconds([&] { values = read_with_runtime(path, &checksum); });
   volatile int64_t sink = 0;
-  const double t_bare = best_seconds([&] { sink = sink + replay_bare(path, steps); });
+  // The two sides take turns, so a burst of load elsewhere on the machine hits both alike;
+  // each side's fastest round counts.
+  double t_runtime = 1e30, t_bare = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    t_runtime = std::min(t_runtime, seconds_of([&] { values = read_with_runtime(path, &checksum); }));
+    t_bare = std::min(t_bare, seconds_of([&] { sink = sink + replay_bare(path, steps); }));
+  }
   unlink(path.c_str());
 
   std::printf("lines %d, values %ld (checksum %.2f), one-byte reads %ld, seeks %ld\n", kLines,

@@ -111,14 +111,14 @@ int line_height(const dialog_font& font) {
 
 bool is_yes_no(uint32_t style) { return (style & 0xF) == kMbYesNo; }
 
-struct button_spec {
+struct button_def {
   const char* label;
   int answer;
 };
-constexpr button_spec kOkButtons[] = {{"OK", kIdOk}};
-constexpr button_spec kYesNoButtons[] = {{"Yes", kIdYes}, {"No", kIdNo}};
+constexpr button_def kOkButtons[] = {{"OK", kIdOk}};
+constexpr button_def kYesNoButtons[] = {{"Yes", kIdYes}, {"No", kIdNo}};
 
-const button_spec* buttons_for(uint32_t style, int* count) {
+const button_def* buttons_for(uint32_t style, int* count) {
   *count = is_yes_no(style) ? 2 : 1;
   return is_yes_no(style) ? kYesNoButtons : kOkButtons;
 }
@@ -126,14 +126,14 @@ const button_spec* buttons_for(uint32_t style, int* count) {
 dialog_layout compute_layout(const dialog_font& font, const std::vector<std::string>& lines,
                              uint32_t style) {
   dialog_layout layout;
-  const button_spec* specs = buttons_for(style, &layout.button_count);
+  const button_def* buttons = buttons_for(style, &layout.button_count);
   const int lh = line_height(font);
 
   int text_w = 0;
   for (const auto& line : lines) text_w = std::max(text_w, text_width(font, line));
   int button_w = kMinButtonWidth;
   for (int i = 0; i < layout.button_count; ++i)
-    button_w = std::max(button_w, text_width(font, specs[i].label) + 24);
+    button_w = std::max(button_w, text_width(font, buttons[i].label) + 24);
   const int button_h = lh + 10;
   const int row_w = layout.button_count * button_w + (layout.button_count - 1) * kButtonGap;
 
@@ -180,7 +180,7 @@ class dialog {
     screen_ = DefaultScreen(dpy_);
     font_ = open_font(dpy_);
     layout_ = compute_layout(font_, lines_, style_);
-    specs_ = buttons_for(style_, &layout_.button_count);
+    buttons_ = buttons_for(style_, &layout_.button_count);
     create_window(text, caption);
   }
 
@@ -294,7 +294,7 @@ class dialog {
           int was = pressed_;
           pressed_ = -1;
           draw();
-          if (hit == was) return specs_[hit].answer;
+          if (hit == was) return buttons_[hit].answer;
         }
         return 0;
       case ClientMessage:
@@ -323,7 +323,7 @@ class dialog {
       case XK_Return:
       case XK_KP_Enter:
       case XK_space:
-        return specs_[focus_].answer;
+        return buttons_[focus_].answer;
       case XK_Escape:
         return cancel_answer();
       case XK_Tab:
@@ -396,7 +396,7 @@ class dialog {
         XDrawRectangle(dpy_, win_, gc_, r.x + 4, r.y + 4, static_cast<unsigned>(r.width - 9),
                        static_cast<unsigned>(r.height - 9));
       }
-      const std::string label = specs_[i].label;
+      const std::string label = buttons_[i].label;
       const int tx = r.x + (r.width - text_width(font_, label)) / 2;
       const int ty = r.y + (r.height - lh) / 2 + ascent + 1;
       XDrawString(dpy_, win_, gc_, tx, ty, label.data(), static_cast<int>(label.size()));
@@ -411,7 +411,7 @@ class dialog {
   int screen_ = 0;
   dialog_font font_;
   dialog_layout layout_;
-  const button_spec* specs_ = nullptr;
+  const button_def* buttons_ = nullptr;
   Window win_ = 0;
   GC gc_ = nullptr;
   unsigned long black_ = 0, face_ = 0, shadow_ = 0;

@@ -2,6 +2,7 @@
 #include "runtime/numbers/conversion.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ constexpr int64_t kMinDecimalExponent = -324;
 constexpr char kLargestDoubleDigits[] = "17976931348623157";
 constexpr int kMaxDecimalDigitsUsed = 17;  // later digits are dropped, not rounded
 
-// Scratch for the decimal text handed to strtod; program_thread only.
+// Scratch for the decimal text of a field; program_thread only.
 // Sign, first digit, point, 16 digits, "E", an exponent of at most 4 characters, NUL.
 char g_decimal_text[40];
 
@@ -101,12 +102,17 @@ bool decimal_value(const number_parts& parts, long double* out) {
   while (n > 0) *p++ = reversed[--n];
   *p = '\0';
 
-  // strtod is the conversion behind scanf's "%lf", correctly rounded, without the format
-  // parsing around it. Digits outside 0-9 never come from the scanner; they stop the
-  // conversion early or make it fail.
-  char* end = nullptr;
-  const double value = std::strtod(g_decimal_text, &end);
-  if (end == g_decimal_text) return false;
+  // A correctly rounded conversion, the same value scanf's "%lf" gives. from_chars is the
+  // fast path; a value it calls out of range (an underflow towards zero) goes through strtod,
+  // which rounds it the way scanf does. Digits outside 0-9 never come from the scanner; they
+  // stop the conversion early or make it fail.
+  double value = 0;
+  const std::from_chars_result parsed = std::from_chars(g_decimal_text, p, value);
+  if (parsed.ec == std::errc::result_out_of_range) {
+    value = std::strtod(g_decimal_text, nullptr);
+  } else if (parsed.ec != std::errc()) {
+    return false;
+  }
   *out = value;
   return true;
 }

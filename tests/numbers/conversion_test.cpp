@@ -5,9 +5,11 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "runtime/errors/errors.h"
@@ -266,6 +268,37 @@ TEST_F(NumberConversionTest, DecimalFieldsIntoSingles) {
     EXPECT_EQ(rt::error_state.error_number, c.error) << c.name;
     EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(out)), std::bit_cast<uint32_t>(c.stored))
         << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The decimal conversion must give exactly what reading the field's text with scanf's "%lf"
+// gives, across the whole exponent range, subnormals and halfway-looking digit strings
+// included.
+TEST_F(NumberConversionTest, DecimalValuesMatchScanfBitForBit) {
+  std::mt19937_64 random(20261216);
+  for (int i = 0; i < 200000; ++i) {
+    char digits[18];
+    const int count = 1 + static_cast<int>(random() % 17);
+    digits[0] = static_cast<char>('1' + random() % 9);
+    for (int d = 1; d < count; ++d) digits[d] = static_cast<char>('0' + random() % 10);
+    digits[count] = '\0';
+    const int64_t exponent = static_cast<int64_t>(random() % 632) - 324;  // -324 .. 307
+    const bool negative = (random() & 1) != 0;
+
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%c.%sE%lld", negative ? "-" : "", digits[0],
+                  count == 1 ? "0" : digits + 1, static_cast<long long>(exponent));
+    double expected = 0;
+    ASSERT_EQ(std::sscanf(text, "%lf", &expected), 1);
+
+    long double value = -1;
+    ASSERT_TRUE(rt::number_from_parts(decimal(digits, exponent, negative), &value)) << text;
+    const double got = static_cast<double>(value);
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
   }
 }
 
