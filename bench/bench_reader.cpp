@@ -5,6 +5,7 @@
 //
 // Output, last line: "reader: <T1> s runtime, <T2> s bare reads, overhead ratio <R>".
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +30,9 @@ constexpr int kLines = 10000;
 constexpr int kRounds = 15;  // each side is timed this often; the fastest round counts
 
 // One platform call of the runtime pass that the bare replay repeats.
+enum class io_kind { read, seek, size };
 struct io_step {
-  bool is_read;
+  io_kind kind;
   int64_t value;  // bytes to read, or the position to seek to
 };
 
@@ -85,23 +87,35 @@ std::vector<io_step> record_steps(const std::string& path) {
   platform::set_os(previous);
   std::vector<io_step> steps;
   for (const auto& c : recorder.calls()) {
-    if (c.kind == platform::call::read_file) steps.push_back({true, std::stoll(c.detail)});
-    if (c.kind == platform::call::set_file_pointer) steps.push_back({false, std::stoll(c.detail)});
+    if (c.kind == platform::call::read_file) steps.push_back({io_kind::read, std::stoll(c.detail)});
+    if (c.kind == platform::call::set_file_pointer) {
+      steps.push_back({io_kind::seek, std::stoll(c.detail)});
+    }
+    if (c.kind == platform::call::get_file_size) steps.push_back({io_kind::size, 0});
   }
   return steps;
 }
 
-int64_t replay_bare(const std::string& path, const std::vector<io_step>& steps) {
+// Replays the steps with bare system calls; `with_sizes` includes the size queries.
+int64_t replay_bare(const std::string& path, const std::vector<io_step>& steps, bool with_sizes) {
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) std::abort();
   int64_t total = 0;
   unsigned char buffer[16];
+  struct stat st;
   for (const io_step& s : steps) {
-    if (s.is_read) {
-      ssize_t n = read(fd, buffer, static_cast<size_t>(s.value));
-      total += n > 0 ? buffer[0] : 0;
-    } else {
-      lseek(fd, s.value, SEEK_SET);
+    switch (s.kind) {
+      case io_kind::read: {
+        ssize_t n = read(fd, buffer, static_cast<size_t>(s.value));
+        total += n > 0 ? buffer[0] : 0;
+        break;
+      }
+      case io_kind::seek:
+        lseek(fd, s.value, SEEK_SET);
+        break;
+      case io_kind::size:
+        if (with_sizes && fstat(fd, &st) == 0) total += st.st_size;
+        break;
     }
   }
   close(fd);
@@ -121,9 +135,11 @@ int main() {
   const std::string path = make_data_file();
 
   const std::vector<io_step> steps = record_steps(path);
-  long reads = std::count_if(steps.begin(), steps.end(), [](const io_step& s) { return s.is_read; });
+  auto count_of = [&](io_kind kind) {
+    return std::count_if(steps.begin(), steps.end(), [&](const io_step& s) { return s.kind == kind; });
+  };
   for (const io_step& s : steps) {
-    if (s.is_read && s.value != 1) {
+    if (s.kind == io_kind::read && s.value != 1) {
       std::fprintf(stderr, "unexpected read of %lld bytes\n", static_cast<long long>(s.value));
       return 1;
     }
@@ -132,17 +148,23 @@ int main() {
   double checksum = 0;
   long values = 0;
   volatile int64_t sink = 0;
-  // The two sides take turns, so a burst of load elsewhere on the machine hits both alike;
-  // each side's fastest round counts.
-  double t_runtime = 1e30, t_bare = 1e30;
+  // The sides take turns, so a burst of load elsewhere on the machine hits them alike; each
+  // side's fastest round counts.
+  double t_runtime = 1e30, t_bare = 1e30, t_reads_only = 1e30;
   for (int round = 0; round < kRounds; ++round) {
     t_runtime = std::min(t_runtime, seconds_of([&] { values = read_with_runtime(path, &checksum); }));
-    t_bare = std::min(t_bare, seconds_of([&] { sink = sink + replay_bare(path, steps); }));
+    t_bare = std::min(t_bare, seconds_of([&] { sink = sink + replay_bare(path, steps, true); }));
+    t_reads_only =
+        std::min(t_reads_only, seconds_of([&] { sink = sink + replay_bare(path, steps, false); }));
   }
   unlink(path.c_str());
 
-  std::printf("lines %d, values %ld (checksum %.2f), one-byte reads %ld, seeks %ld\n", kLines,
-              values, checksum, reads, static_cast<long>(steps.size()) - reads);
+  std::printf("lines %d, values %ld (checksum %.2f), one-byte reads %ld, seeks %ld, size queries %ld\n",
+              kLines, values, checksum, static_cast<long>(count_of(io_kind::read)),
+              static_cast<long>(count_of(io_kind::seek)), static_cast<long>(count_of(io_kind::size)));
+  std::printf("reads and seeks alone: %.4f s, ratio %.2f\n", t_reads_only, t_runtime / t_reads_only);
+  // The floor: every system call the design makes, i.e. the reads, the put-back seeks and the
+  // size query behind each end-of-file test.
   std::printf("reader: %.4f s runtime, %.4f s bare reads, overhead ratio %.2f\n", t_runtime,
               t_bare, t_runtime / t_bare);
   return values == 2L * kLines ? 0 : 1;

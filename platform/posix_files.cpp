@@ -50,20 +50,25 @@ struct handle_table {
 };
 
 // The handle this thread used last, valid while no handle has been closed since: a reader
-// calling byte after byte on one handle skips the table lock. The cached reference keeps
-// the record alive, like the reference a call in flight holds; a handle closed by another
-// thread releases its descriptor once this thread next looks up a handle.
+// calling byte after byte on one handle skips the table lock. t_cache_owner keeps the record
+// alive, like the reference a call in flight holds; a handle closed by another thread releases
+// its descriptor once this thread next misses the cache. The cache itself is trivial, so the
+// hit path is a few plain thread-local loads.
 struct handle_cache {
-  file_handle handle = kInvalidHandle;
-  uint64_t closes = 0;
-  std::shared_ptr<open_file> file;
+  file_handle handle;
+  uint64_t closes;
+  open_file* file;
 };
-thread_local handle_cache t_cache;
+thread_local handle_cache t_cache{kInvalidHandle, 0, nullptr};
+thread_local std::shared_ptr<open_file> t_cache_owner;  // touched on misses only
 
-handle_table& handles() {
-  static handle_table* table = new handle_table;
-  return *table;
+void forget_cached_file() {
+  t_cache = handle_cache{kInvalidHandle, 0, nullptr};
+  t_cache_owner.reset();
 }
+
+handle_table* const g_handles = new handle_table;
+handle_table& handles() { return *g_handles; }
 
 // Sets this thread's last error and returns `result`, for one-line failure returns.
 template <typename T>
@@ -72,21 +77,27 @@ T fail(uint32_t error, T result) {
   return result;
 }
 
-// The open file behind `h`, or null. The record stays valid until this thread's next lookup.
-open_file* find_file(file_handle h) {
+// The table lookup behind find_file, which also refreshes this thread's cache.
+open_file* find_file_slow(file_handle h) {
   handle_table& table = handles();
-  if (t_cache.file && t_cache.handle == h &&
-      t_cache.closes == table.closes.load(std::memory_order_acquire)) {
-    return t_cache.file.get();
-  }
   std::lock_guard<std::mutex> guard(table.lock);
   auto it = table.files.find(h);
   if (it == table.files.end()) {
-    t_cache = handle_cache{};
+    forget_cached_file();
     return nullptr;
   }
-  t_cache = handle_cache{h, table.closes.load(std::memory_order_relaxed), it->second};
-  return t_cache.file.get();
+  t_cache_owner = it->second;
+  t_cache = handle_cache{h, table.closes.load(std::memory_order_relaxed), t_cache_owner.get()};
+  return t_cache.file;
+}
+
+// The open file behind `h`, or null. The record stays valid until this thread's next lookup.
+inline open_file* find_file(file_handle h) {
+  if (t_cache.handle == h && t_cache.file &&
+      t_cache.closes == handles().closes.load(std::memory_order_acquire)) {
+    return t_cache.file;
+  }
+  return find_file_slow(h);
 }
 
 // Whether a new open (access `want_read`/`want_write`, sharing `want_share`) collides with
@@ -288,7 +299,7 @@ bool posix_backend::close_handle(file_handle h) {
     table.files.erase(it);
     table.closes.fetch_add(1, std::memory_order_release);
   }
-  if (t_cache.handle == h) t_cache = handle_cache{};
+  if (t_cache.handle == h) forget_cached_file();
   // The descriptor closes here, outside the lock, unless a call in flight still holds it.
   return true;
 }

@@ -142,12 +142,6 @@ int32_t file_slot_alloc() {
   return slot;
 }
 
-int file_slot_valid(int32_t slot) {
-  if (!in_range(slot)) return 0;
-  const file_slot& s = slot_ref(slot);
-  return s.allocated && (s.in_use || s.screen_device) ? 1 : 0;
-}
-
 int file_slot_release(int32_t slot) {
   if (!in_range(slot) || !slot_ref(slot).allocated) return -2;
   file_slot& s = slot_ref(slot);
@@ -265,25 +259,27 @@ int64_t slot_read(int32_t slot, int64_t position, void* dest, int64_t count) {
     if (r != 0) return r;
   }
   platform::services& os = platform::os();
+  file_slot& s = slot_ref(slot);  // stays valid: nothing below allocates slots
+  const platform::file_handle handle = handle_of(slot);
   auto* d = static_cast<uint8_t*>(dest);
   int64_t left = count;
   while (left > 0) {
     uint32_t chunk = static_cast<uint32_t>(left < kMaxChunk ? left : kMaxChunk);
     uint32_t done = 0;
-    bool ok = os.read_file(handle_of(slot), d, chunk, &done);
+    bool ok = os.read_file(handle, d, chunk, &done);
     if (done > chunk) done = chunk;
-    slot_ref(slot).position += done;
+    s.position += done;
     file_table.last_read_count += done;
     if (!ok) return transfer_failure_code(os.last_error());
     d += done;
     left -= done;
     if (done < chunk) {
       std::memset(d, 0, static_cast<size_t>(left));
-      slot_ref(slot).at_end = 1;
+      s.at_end = 1;
       return kSlotEndOfFile;
     }
   }
-  slot_ref(slot).at_end = 0;
+  s.at_end = 0;
   return 0;
 }
 

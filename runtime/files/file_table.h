@@ -101,13 +101,18 @@ int32_t file_number_slot(int32_t n);
 // ---- Slots.
 // A zeroed slot with a new serial_number; reuses the most recently released index.
 int32_t file_slot_alloc();
-// 1 when `slot` is allocated and open (or the screen device), else 0.
-int file_slot_valid(int32_t slot);
 // Puts the index back on the free stack and unbinds its number. 0, or -2 when the index is out
 // of range or already released.
 int file_slot_release(int32_t slot);
 // The slot record; the caller must have checked the index. Invalidated by file_slot_alloc.
 inline file_slot& slot_ref(int32_t slot) { return file_table.slots[static_cast<size_t>(slot)]; }
+// 1 when `slot` is allocated and open (or the screen device), else 0. Inline: every one-byte
+// read asks.
+inline int file_slot_valid(int32_t slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= file_table.slots.size()) return 0;
+  const file_slot& s = slot_ref(slot);
+  return s.allocated && (s.in_use || s.screen_device) ? 1 : 0;
+}
 
 // Opens `name` (bytes up to the first 0 byte) with `access` bits, `sharing` (deny) bits and
 // creation `kind`. Returns the new slot index, or -5 .. -11; a failed open leaves no slot.

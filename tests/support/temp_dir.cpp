@@ -80,7 +80,9 @@ drive_config::drive_config() : xdg_("XDG_CONFIG_HOME", config_.path().c_str()) {
 
 void drive_config::map(char letter, const std::string& folder) const {
   const char lower = static_cast<char>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter);
-  const fs::path link = config_.at(std::string("xyraster/drives/") + lower);
+  std::string entry = "xyraster/drives/";
+  entry.push_back(lower);
+  const fs::path link = config_.at(entry);
   std::error_code ignored;
   fs::remove(link, ignored);
   fs::create_directory_symlink(folder, link);
