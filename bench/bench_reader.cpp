@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kLines = 10000;
-constexpr int kRounds = 15;  // each side is timed this often; the fastest round counts
+constexpr int kRounds = 40;  // each side is timed this often; the fastest round counts
 
 // One platform call of the runtime pass that the bare replay repeats.
 enum class io_kind { read, seek, size };

@@ -214,9 +214,7 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
 }
 
 bool posix_backend::read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) {
-  uint32_t unused;
-  if (done == nullptr) done = &unused;
-  *done = 0;
+  if (done) *done = 0;
   open_file* const file = find_file(h);
   if (!file) return fail(kErrorInvalidHandle, false);
   if (!file->can_read) return fail(kErrorAccessDenied, false);
@@ -227,7 +225,7 @@ bool posix_backend::read_file(file_handle h, void* buffer, uint32_t count, uint3
     const ssize_t n = ::read(file->fd, out + total, count - total);
     if (n < 0) {
       if (errno == EINTR) continue;
-      *done = total;
+      if (done) *done = total;
       return fail(windows_error_from_errno(errno, failed_step::read), false);
     }
     if (n == 0) break;
@@ -235,7 +233,7 @@ bool posix_backend::read_file(file_handle h, void* buffer, uint32_t count, uint3
     // A pipe or terminal delivers what it has; waiting for more would hang the caller.
     if (!file->regular) break;
   }
-  *done = total;
+  if (done) *done = total;
   return true;
 }
 

@@ -31,6 +31,14 @@ constexpr int64_t kMinDecimalExponent = -324;
 constexpr char kLargestDoubleDigits[] = "17976931348623157";
 constexpr int kMaxDecimalDigitsUsed = 17;  // later digits are dropped, not rounded
 
+// The exact fast path of decimal_value: up to 15 digits (below 2^53) times or over an exact
+// power of ten.
+constexpr int kExactDigits = 15;
+constexpr int64_t kExactPowers = 22;
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Scratch for the decimal text of a field; program_thread only.
 // Sign, first digit, point, 16 digits, "E", an exponent of at most 4 characters, NUL.
 char g_decimal_text[40];
@@ -75,6 +83,26 @@ bool decimal_value(const number_parts& parts, long double* out) {
   if (parts.exponent < kMinDecimalExponent) {
     *out = 0;
     return true;
+  }
+
+  // Few digits and a small power of ten: the digits form an integer that a double holds
+  // exactly, 10^k is exact up to 10^22, and one multiplication or division rounds once, so
+  // the result is the correctly rounded value the text conversion below would give.
+  if (used <= kExactDigits) {
+    const int64_t power = parts.exponent - (used - 1);
+    if (power >= -kExactPowers && power <= kExactPowers) {
+      int64_t whole = 0;
+      int i = 0;
+      for (; i < used && parts.digits[i] >= '0' && parts.digits[i] <= '9'; ++i) {
+        whole = whole * 10 + (parts.digits[i] - '0');
+      }
+      if (i == used) {  // a stray byte takes the text path, which stops at it
+        double value = static_cast<double>(whole);
+        value = power >= 0 ? value * kPowersOfTen[power] : value / kPowersOfTen[-power];
+        *out = parts.negative ? -value : value;
+        return true;
+      }
+    }
   }
 
   char* p = g_decimal_text;

@@ -282,11 +282,15 @@ TEST_F(NumberConversionTest, DecimalValuesMatchScanfBitForBit) {
   std::mt19937_64 random(20261216);
   for (int i = 0; i < 200000; ++i) {
     char digits[18];
-    const int count = 1 + static_cast<int>(random() % 17);
+    // Every other case stays within 15 digits and powers of ten up to 22, where the value
+    // can be computed exactly; the rest spreads over the whole range.
+    const bool short_form = (i & 1) != 0;
+    const int count = 1 + static_cast<int>(random() % (short_form ? 15 : 17));
     digits[0] = static_cast<char>('1' + random() % 9);
     for (int d = 1; d < count; ++d) digits[d] = static_cast<char>('0' + random() % 10);
     digits[count] = '\0';
-    const int64_t exponent = static_cast<int64_t>(random() % 632) - 324;  // -324 .. 307
+    const int64_t exponent = short_form ? static_cast<int64_t>(random() % 60) - 30  // -30 .. 29
+                                        : static_cast<int64_t>(random() % 632) - 324;  // -324 .. 307
     const bool negative = (random() & 1) != 0;
 
     char text[48];
