@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kLines = 10000;
-constexpr int kRounds = 40;  // each side is timed this often; the fastest round counts
+constexpr int kRounds = 61;  // each side is timed this often
 
 // One platform call of the runtime pass that the bare replay repeats.
 enum class io_kind { read, seek, size };
@@ -122,6 +122,11 @@ int64_t replay_bare(const std::string& path, const std::vector<io_step>& steps, 
   return total;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 double seconds_of(const std::function<void()>& run) {
   auto start = std::chrono::steady_clock::now();
   run();
@@ -148,24 +153,27 @@ int main() {
   double checksum = 0;
   long values = 0;
   volatile int64_t sink = 0;
-  // The sides take turns, so a burst of load elsewhere on the machine hits them alike; each
-  // side's fastest round counts.
-  double t_runtime = 1e30, t_bare = 1e30, t_reads_only = 1e30;
+  // The sides take turns, so that each runtime round has bare rounds measured right beside it
+  // under the same conditions; the medians over all rounds are reported, and the ratio is the
+  // median of the per-round ratios, which a burst of load elsewhere on the machine hardly moves.
+  std::vector<double> runtime, bare, reads_only, ratio, ratio_reads_only;
   for (int round = 0; round < kRounds; ++round) {
-    t_runtime = std::min(t_runtime, seconds_of([&] { values = read_with_runtime(path, &checksum); }));
-    t_bare = std::min(t_bare, seconds_of([&] { sink = sink + replay_bare(path, steps, true); }));
-    t_reads_only =
-        std::min(t_reads_only, seconds_of([&] { sink = sink + replay_bare(path, steps, false); }));
+    runtime.push_back(seconds_of([&] { values = read_with_runtime(path, &checksum); }));
+    bare.push_back(seconds_of([&] { sink = sink + replay_bare(path, steps, true); }));
+    reads_only.push_back(seconds_of([&] { sink = sink + replay_bare(path, steps, false); }));
+    ratio.push_back(runtime.back() / bare.back());
+    ratio_reads_only.push_back(runtime.back() / reads_only.back());
   }
   unlink(path.c_str());
 
   std::printf("lines %d, values %ld (checksum %.2f), one-byte reads %ld, seeks %ld, size queries %ld\n",
               kLines, values, checksum, static_cast<long>(count_of(io_kind::read)),
               static_cast<long>(count_of(io_kind::seek)), static_cast<long>(count_of(io_kind::size)));
-  std::printf("reads and seeks alone: %.4f s, ratio %.2f\n", t_reads_only, t_runtime / t_reads_only);
+  std::printf("reads and seeks alone: %.4f s, ratio %.2f\n", median(reads_only),
+              median(ratio_reads_only));
   // The floor: every system call the design makes, i.e. the reads, the put-back seeks and the
   // size query behind each end-of-file test.
-  std::printf("reader: %.4f s runtime, %.4f s bare reads, overhead ratio %.2f\n", t_runtime,
-              t_bare, t_runtime / t_bare);
+  std::printf("reader: %.4f s runtime, %.4f s bare reads, overhead ratio %.2f\n", median(runtime),
+              median(bare), median(ratio));
   return values == 2L * kLines ? 0 : 1;
 }

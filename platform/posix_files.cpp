@@ -213,28 +213,47 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
   return h;
 }
 
+namespace {
+
+// Finishes a read whose first system read gave `got` (bytes, or -1): retries an interrupted
+// read, and keeps reading a regular file until the request is met or the end is reached; a
+// pipe or terminal delivers what it has, since waiting for more would hang the caller.
+bool read_rest(const open_file& file, char* out, uint32_t count, ssize_t got, uint32_t* done) {
+  uint32_t total = 0;
+  for (;;) {
+    if (got < 0) {
+      if (errno != EINTR) {
+        if (done) *done = total;
+        return fail(windows_error_from_errno(errno, failed_step::read), false);
+      }
+    } else if (got == 0) {
+      break;
+    } else {
+      total += static_cast<uint32_t>(got);
+      if (total == count || !file.regular) break;
+    }
+    got = ::read(file.fd, out + total, count - total);
+  }
+  if (done) *done = total;
+  return true;
+}
+
+}  // namespace
+
 bool posix_backend::read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) {
   if (done) *done = 0;
   open_file* const file = find_file(h);
   if (!file) return fail(kErrorInvalidHandle, false);
   if (!file->can_read) return fail(kErrorAccessDenied, false);
-  if (count > 0 && buffer == nullptr) return fail(kErrorInvalidParameter, false);
+  if (count == 0) return true;
+  if (buffer == nullptr) return fail(kErrorInvalidParameter, false);
   auto* out = static_cast<char*>(buffer);
-  uint32_t total = 0;
-  while (total < count) {
-    const ssize_t n = ::read(file->fd, out + total, count - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (done) *done = total;
-      return fail(windows_error_from_errno(errno, failed_step::read), false);
-    }
-    if (n == 0) break;
-    total += static_cast<uint32_t>(n);
-    // A pipe or terminal delivers what it has; waiting for more would hang the caller.
-    if (!file->regular) break;
+  const ssize_t got = ::read(file->fd, out, count);
+  if (got == static_cast<ssize_t>(count)) {  // the usual case: all at once
+    if (done) *done = count;
+    return true;
   }
-  if (done) *done = total;
-  return true;
+  return read_rest(*file, out, count, got, done);
 }
 
 bool posix_backend::write_file(file_handle h, const void* buffer, uint32_t count,

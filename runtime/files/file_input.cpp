@@ -120,24 +120,7 @@ scan_result scan_number(int32_t number, number_parts& parts) {
   int written_digits = 0;
   bool exponent_negative = false;
   for (; c >= 0; c = file_read_byte(slot)) {
-    if (c == '-' || c == '+') {
-      if (state == kNothingYet) {
-        parts.negative = c == '-';
-        state = kIntegerPart;
-      } else if (state == kExponentLetter) {
-        exponent_negative = c == '-';
-        state = kExponentDigits;
-      } else {
-        break;
-      }
-    } else if (c == '.') {
-      if (state >= kFraction) break;
-      if (parts.count == 0) parts.exponent = -1;
-      state = kFraction;
-    } else if (c == 'D' || c == 'd' || c == 'E' || c == 'e') {
-      if (state >= kExponentLetter) break;
-      state = kExponentLetter;
-    } else if (c >= '0' && c <= '9') {
+    if (c >= '0' && c <= '9') {  // digits first: most bytes of a numeric field are digits
       if (state <= kIntegerPart) {
         state = kIntegerPart;
         if (c == '0' && parts.count == 0) continue;
@@ -164,6 +147,23 @@ scan_result scan_number(int32_t number, number_parts& parts) {
         }
         written_exponent = written_exponent * 10 + (c - '0');
       }
+    } else if (c == '-' || c == '+') {
+      if (state == kNothingYet) {
+        parts.negative = c == '-';
+        state = kIntegerPart;
+      } else if (state == kExponentLetter) {
+        exponent_negative = c == '-';
+        state = kExponentDigits;
+      } else {
+        break;
+      }
+    } else if (c == '.') {
+      if (state >= kFraction) break;
+      if (parts.count == 0) parts.exponent = -1;
+      state = kFraction;
+    } else if (c == 'D' || c == 'd' || c == 'E' || c == 'e') {
+      if (state >= kExponentLetter) break;
+      state = kExponentLetter;
     } else {
       break;
     }

@@ -12,7 +12,6 @@ file_table_t file_table;
 
 namespace {
 
-constexpr int64_t kMaxChunk = 0xFFFFFFFF;  // the most one platform read or write may move
 constexpr int32_t kMaxSerialPort = 255;
 
 bool in_range(int32_t slot) {
@@ -78,14 +77,13 @@ int64_t open_failure_code(uint32_t error) {
   }
 }
 
-// The read/write mapping of a platform error number to a result code.
+}  // namespace
+
 int64_t transfer_failure_code(uint32_t error) {
   return error == platform::kErrorAccessDenied || error == platform::kErrorLockViolation
              ? kSlotAccessDenied
              : kSlotIoFault;
 }
-
-}  // namespace
 
 // ---- File numbers.
 
@@ -249,40 +247,6 @@ int64_t slot_close(int32_t slot) {
   return 0;
 }
 
-int64_t slot_read(int32_t slot, int64_t position, void* dest, int64_t count) {
-  file_table.last_read_count = 0;
-  if (!file_slot_valid(slot)) return kSlotInvalid;
-  if (!slot_ref(slot).readable) return kSlotWrongDirection;
-  if (count < 0) return kSlotBadArgument;
-  if (position != -1) {
-    int64_t r = slot_seek(slot, position);
-    if (r != 0) return r;
-  }
-  platform::services& os = platform::os();
-  file_slot& s = slot_ref(slot);  // stays valid: nothing below allocates slots
-  const platform::file_handle handle = handle_of(slot);
-  auto* d = static_cast<uint8_t*>(dest);
-  int64_t left = count;
-  while (left > 0) {
-    uint32_t chunk = static_cast<uint32_t>(left < kMaxChunk ? left : kMaxChunk);
-    uint32_t done = 0;
-    bool ok = os.read_file(handle, d, chunk, &done);
-    if (done > chunk) done = chunk;
-    s.position += done;
-    file_table.last_read_count += done;
-    if (!ok) return transfer_failure_code(os.last_error());
-    d += done;
-    left -= done;
-    if (done < chunk) {
-      std::memset(d, 0, static_cast<size_t>(left));
-      s.at_end = 1;
-      return kSlotEndOfFile;
-    }
-  }
-  s.at_end = 0;
-  return 0;
-}
-
 int64_t slot_write(int32_t slot, int64_t position, const void* source, int64_t count) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
   if (!slot_ref(slot).writable) return kSlotWrongDirection;
@@ -295,7 +259,7 @@ int64_t slot_write(int32_t slot, int64_t position, const void* source, int64_t c
   const auto* s = static_cast<const uint8_t*>(source);
   int64_t left = count;
   while (left > 0) {
-    uint32_t chunk = static_cast<uint32_t>(left < kMaxChunk ? left : kMaxChunk);
+    uint32_t chunk = static_cast<uint32_t>(left < kMaxTransfer ? left : kMaxTransfer);
     uint32_t done = 0;
     bool ok = os.write_file(handle_of(slot), s, chunk, &done);
     if (done > chunk) done = chunk;

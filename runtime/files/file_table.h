@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -122,13 +123,14 @@ inline int file_slot_valid(int32_t slot) {
 int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int kind);
 // Releases the slot and closes its handle. 0 or -2.
 int64_t slot_close(int32_t slot);
-// Reads `count` bytes into `dest` at `position` (-1: the slot's own). On a short read the rest
-// of `dest` is zero-filled, at_end is set and -10 returned; a full read clears at_end.
-int64_t slot_read(int32_t slot, int64_t position, void* dest, int64_t count);
 // Writes `count` bytes from `source` at `position` (-1: the slot's own). -1 on a short write;
 // the bytes that did go out always count towards the position. at_end is untouched.
 int64_t slot_write(int32_t slot, int64_t position, const void* source, int64_t count);
 int64_t slot_last_read_count();
+// The most bytes one platform read or write may move.
+constexpr int64_t kMaxTransfer = 0xFFFFFFFF;
+// The result code of a read or write that the platform refused with Windows error `error`.
+int64_t transfer_failure_code(uint32_t error);
 // Moves to absolute `position`. 0, -2, -3 (refused), -4 (negative). at_end is untouched.
 int64_t slot_seek(int32_t slot, int64_t position);
 int64_t slot_position(int32_t slot);
@@ -145,5 +147,45 @@ int32_t io_error_number(int64_t code);
 // Closes every slot (open or screen device) regardless of any pending error and empties the
 // table back to its start-up state, open counter included. For tests.
 void files_reset();
+
+// Reads `count` bytes into `dest` at `position` (-1: the slot's own). On a short read the rest
+// of `dest` is zero-filled, at_end is set and -10 returned; a full read clears at_end.
+// Inline: the sequential reader calls it for every byte of every input file.
+[[gnu::always_inline]] inline int64_t slot_read(int32_t slot, int64_t position, void* dest,
+                                                int64_t count) {
+  file_table.last_read_count = 0;
+  if (!file_slot_valid(slot)) return kSlotInvalid;
+  file_slot& s = slot_ref(slot);  // stays valid: nothing below allocates slots
+  if (!s.readable) return kSlotWrongDirection;
+  if (count < 0) return kSlotBadArgument;
+  if (position != -1) {
+    int64_t r = slot_seek(slot, position);
+    if (r != 0) return r;
+  }
+  platform::services& os = platform::os();
+  const platform::file_handle handle = file_table.handles[static_cast<size_t>(slot)];
+  auto* d = static_cast<uint8_t*>(dest);
+  int64_t left = count;
+  int64_t result = 0;
+  // One platform call per chunk of at most 4 GiB - 1 bytes: a single call in practice.
+  while (left > 0) {
+    const uint32_t chunk = static_cast<uint32_t>(left < kMaxTransfer ? left : kMaxTransfer);
+    uint32_t done = 0;
+    const bool ok = os.read_file(handle, d, chunk, &done);
+    if (done > chunk) done = chunk;
+    s.position += done;
+    file_table.last_read_count += done;
+    d += done;
+    left -= done;
+    if (!ok) return transfer_failure_code(os.last_error());
+    if (done < chunk) {
+      std::memset(d, 0, static_cast<size_t>(left));
+      result = kSlotEndOfFile;
+      break;
+    }
+  }
+  s.at_end = result == kSlotEndOfFile;
+  return result;
+}
 
 }  // namespace rt
