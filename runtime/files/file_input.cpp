@@ -89,7 +89,11 @@ bool keep_digit(number_parts& parts, int32_t c) {
 scan_result scan_number(int32_t number, number_parts& parts) {
   int32_t slot = input_slot(number);
   if (slot < 0) return kScanErrorRaised;
-  std::memset(&parts, 0, sizeof parts);
+  // Digits are read only up to the count, so only the other fields need a start value.
+  parts.negative = 0;
+  parts.radix = kRadixDecimal;
+  parts.count = 0;
+  parts.exponent = 0;
 
   int32_t c = file_read_byte(slot);
   while (c == ' ') c = file_read_byte(slot);
