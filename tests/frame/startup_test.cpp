@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "tests/support/scripted.h"
+#include "tool/main_routine.h"
 
 namespace {
 
@@ -155,6 +157,32 @@ TEST_F(Startup, CloseRequestWhilePausedEndsTheProcessWithStatusZero) {
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
       },
       ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+
+namespace {
+
+// The entry of main_routine: x87 precision set to a 64-bit significand, and a floating-point
+// exception signal raised as critical error 11.
+TEST_F(Startup, RoutineEntrySetsExtendedPrecisionAndTurnsSigfpeIntoError11) {
+  EXPECT_EXIT(
+      {
+        backend_->answer_boxes_with([](const platform::box_record& box) {
+          std::fprintf(stderr, "BOX %s :: %s\n", box.caption.c_str(), box.text.c_str());
+          return platform::kIdOk;
+        });
+        uint16_t control = 0;
+        __asm__ volatile("fnstcw %0" : "=m"(control));
+        control = static_cast<uint16_t>(control & ~0x0300);  // 24-bit precision
+        __asm__ volatile("fldcw %0" : : "m"(control));
+        rt::main_routine();
+        __asm__ volatile("fnstcw %0" : "=m"(control));
+        std::fprintf(stderr, "precision bits %x\n", (control >> 8) & 3);
+        std::raise(SIGFPE);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(0), "precision bits 3\nBOX Critical Error :: Division by zero");
 }
 
 }  // namespace
