@@ -166,6 +166,13 @@ namespace {
 // The entry of main_routine: x87 precision set to a 64-bit significand, and a floating-point
 // exception signal raised as critical error 11.
 TEST_F(Startup, RoutineEntrySetsExtendedPrecisionAndTurnsSigfpeIntoError11) {
+#if defined(__SANITIZE_THREAD__)
+  // The handler shows a message box, which is not async-signal-safe; ThreadSanitizer reports
+  // that for any signal. The signal here is synchronous (a faulting division on the program
+  // thread), where the box is what the user must see, so this path is checked in the other
+  // builds only.
+  GTEST_SKIP() << "signal handler path not checked under ThreadSanitizer";
+#endif
   EXPECT_EXIT(
       {
         backend_->answer_boxes_with([](const platform::box_record& box) {
