@@ -51,8 +51,6 @@ class routine {
  public:
   routine() : mark_(temp_mark()) {}
 
-  uint32_t mark() const { return mark_; }
-
   // End of a statement that involved strings.
   void end(uint32_t number) {
     str_release_temps(mark_, 0);

@@ -34,10 +34,6 @@ inline rt::rt_string view(const std::string& bytes) {
   return s;
 }
 
-inline std::string text_of(const rt::rt_string* s) {
-  return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
-}
-
 // A non-temporary string holding `text`, like a variable of the tool.
 inline rt::rt_string* make_var(const char* text) {
   rt::rt_string* var = rt::str_new(0, false);

@@ -20,9 +20,7 @@ namespace {
 
 using platform::call;
 
-std::string text_of(const rt::rt_string* s) {
-  return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
-}
+using xytest::text_of;
 
 class Startup : public ::testing::Test {
  protected:

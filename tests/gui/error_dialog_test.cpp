@@ -15,6 +15,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A program thread whose statement 23 raises error 53; `continued` is set when the statement
+// protocol lets it go on.
+std::thread fail_at_statement_23(std::atomic<bool>& continued) {
+  return std::thread([&continued] {
+    rt::raise_error(53);
+    rt::routine::end_plain(23);
+    continued = true;
+  });
+}
+
 class ErrorDialog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,11 +38,7 @@ class ErrorDialog : public ::testing::Test {
 
 TEST_F(ErrorDialog, Error53AtStatement23ShowsItsLinesAndYesContinues) {
   std::atomic<bool> continued{false};
-  std::thread program([&] {
-    rt::raise_error(53);
-    rt::routine::end_plain(23);
-    continued = true;
-  });
+  std::thread program = fail_at_statement_23(continued);
 
   Window box = probe_.wait_for_window("Unhandled Error #53");
   ASSERT_NE(box, 0u);
@@ -50,11 +56,7 @@ TEST_F(ErrorDialog, Error53AtStatement23ShowsItsLinesAndYesContinues) {
 
 TEST_F(ErrorDialog, NoEndsTheProgramAndParksItsThread) {
   std::atomic<bool> continued{false};
-  std::thread program([&] {
-    rt::raise_error(53);
-    rt::routine::end_plain(23);
-    continued = true;
-  });
+  std::thread program = fail_at_statement_23(continued);
   ASSERT_TRUE(probe_.answer("Unhandled Error #53", {XK_n}));
   while ((rt::exit_acknowledged.load() & 1) == 0) std::this_thread::sleep_for(1ms);
   program.detach();  // parked for good, as the real program thread is

@@ -10,6 +10,7 @@
 
 #include "runtime/numbers/number_text.h"
 #include "runtime/strings/strings.h"
+#include "tests/support/scripted.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ class NumberTextTest : public ::testing::Test {
   }
   void TearDown() override { rt::str_release_temps(mark_, 0); }
 
-  static std::string text(const rt::rt_string* s) {
-    return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
-  }
+  static std::string text(const rt::rt_string* s) { return xytest::text_of(s); }
 
   uint32_t mark_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "runtime/numbers/conversion.h"
 #include "runtime/numbers/number_text.h"
 #include "runtime/strings/strings.h"
+#include "tests/support/scripted.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string rounded_text(float y) {
   const int32_t scaled_y = static_cast<int32_t>(static_cast<uint32_t>(rt::round_to_integer(&whole)));
   const float result_y = static_cast<float>(-(static_cast<double>(scaled_y) / 10.0));
   rt::rt_string* s = rt::str_ltrim(rt::str_rtrim(rt::number_to_text_single(result_y)));
-  return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
+  return xytest::text_of(s);
 }
 
 TEST(RoundingChain, NegatedMagnitudeToOneDecimal) {

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "runtime/strings/strings.h"
+#include "tests/support/scripted.h"
 
 namespace strings_testing {
 
-inline std::string text(const rt::rt_string* s) {
-  return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
-}
+inline std::string text(const rt::rt_string* s) { return xytest::text_of(s); }
 
 // An ordinary temporary in string_space holding `value`.
 inline rt::rt_string* temp(const std::string& value) {

@@ -3,12 +3,20 @@
 // it after their test has ended.
 #pragma once
 
+#include <string>
+
 #include "platform/scripted_backend.h"
+#include "runtime/strings/strings.h"
 
 namespace xytest {
 
 // Installs the process-wide scripted backend, reset to a fresh script, and returns it.
 platform::scripted_backend& scripted();
+
+// The bytes of `s` as a std::string.
+inline std::string text_of(const rt::rt_string* s) {
+  return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
+}
 
 // Starts a clean runtime: flags, error state, return stack, string storage, emulated memory.
 void fresh_runtime();
