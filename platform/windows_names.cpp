@@ -111,10 +111,9 @@ bool stays_inside(const std::string& path, const std::string& root) {
 }
 
 // Finds `want` in `folder`: the exact name if it exists, else the first entry in byte order
-// that matches ignoring ASCII case. Returns 0 and sets *real, or an errno value; "." and
-// ".." are never found.
+// that matches ignoring ASCII case. Returns 0 and sets *real, or an errno value. `want` is
+// never "." or "..".
 int find_entry(const std::string& folder, const std::string& want, std::string* real) {
-  if (is_dot_name(want)) return ENOENT;
   struct stat st;
   if (lstat(join(folder, want).c_str(), &st) == 0) {
     *real = want;

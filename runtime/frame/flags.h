@@ -29,7 +29,8 @@ extern std::atomic<int32_t> exit_code;
 extern std::atomic<int32_t> display_started;
 // Writer: window_thread once the window exists. Readers: window-dependent operations.
 extern std::atomic<int32_t> window_ready;
-// Writer: the window side on a close request (bit 0). Reader: display_thread.
+// Writers: the window side on a close request, and the stop signals (SIGINT, SIGTERM,
+// SIGHUP) through the platform's handler; both OR in bit 0. Reader: display_thread.
 extern std::atomic<int32_t> exit_request;
 // Writer: program_end clears it; nothing sets it. Readers: display_thread, the window side.
 extern std::atomic<int32_t> exit_claimed;

@@ -3,9 +3,7 @@
 #include "runtime/frame/startup.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/containers/runtime_lists.h"
