@@ -10,6 +10,7 @@
 // scripted_backend (tests: records calls, injects failures, answers message boxes by script).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -37,6 +38,7 @@ enum : uint32_t {
   kErrorInvalidName = 123,
   kErrorNegativeSeek = 131,
   kErrorAlreadyExists = 183,
+  kErrorNoData = 232,  // a write to a pipe whose reader has gone
 };
 
 // create_file: desired access, sharing and creation disposition.
@@ -128,8 +130,15 @@ class services {
   virtual std::string current_directory() = 0;
   // Changes the current directory; a Windows-style name is mapped like a file name.
   virtual bool change_directory(const char* path) = 0;
+  // Changes the current directory to `path`, a real path of this machine used as it stands
+  // (no name mapping: every byte but '/' is part of a name). False, last error set, on failure.
+  virtual bool change_real_directory(const char* path) = 0;
   // Ends the process with `code`, running the C runtime's exit handlers.
   [[noreturn]] virtual void exit_process(int code) = 0;
+  // From now on the signals that ask a process to end (SIGINT from the terminal, SIGTERM,
+  // SIGHUP when the session ends) OR 1 into `*request` and nothing else, instead of ending
+  // the process; whoever polls the flag ends the run. Call once, before other threads start.
+  virtual void route_stop_signals(std::atomic<int32_t>* request) = 0;
 
   // ---- User interface.
   // Shows a modal box and blocks the calling thread only, until it is answered. Returns

@@ -1,5 +1,5 @@
-// posix_backend: mutexes, threads, clocks, directories, process exit and the x87 control
-// word. Files live in posix_files.cpp, message boxes and key state in x11_ui.cpp.
+// posix_backend: mutexes, threads, clocks, directories, process exit and signals, and the x87
+// control word. Files live in posix_files.cpp, message boxes and key state in x11_ui.cpp.
 #include "platform/posix_backend.h"
 
 #include <pthread.h>
@@ -29,6 +29,17 @@ std::atomic<services*> g_current{nullptr};  // null: the POSIX backend
 
 const auto g_process_start = std::chrono::steady_clock::now();
 
+// The flag the stop signals set; written once before the handler is installed.
+std::atomic<std::atomic<int32_t>*> g_stop_request{nullptr};
+static_assert(std::atomic<std::atomic<int32_t>*>::is_always_lock_free &&
+                  std::atomic<int32_t>::is_always_lock_free,
+              "the stop-signal handler may only touch lock-free atomics");
+
+// Async-signal-safe: two lock-free atomic operations, nothing else.
+void on_stop_signal(int) {
+  if (std::atomic<int32_t>* request = g_stop_request.load()) request->fetch_or(1);
+}
+
 struct thread_start {
   void (*proc)(void*);
   void* arg;
@@ -42,6 +53,8 @@ void* thread_entry(void* raw) {
 }
 
 }  // namespace
+
+posix_backend::posix_backend() { std::signal(SIGPIPE, SIG_IGN); }
 
 services& os() {
   services* current = g_current.load(std::memory_order_acquire);
@@ -124,6 +137,15 @@ std::string posix_backend::current_directory() {
 }
 
 void posix_backend::exit_process(int code) { std::exit(code); }
+
+void posix_backend::route_stop_signals(std::atomic<int32_t>* request) {
+  g_stop_request.store(request);
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // interrupted calls carry on; the flag is polled
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
 
 void posix_backend::set_extended_precision() {
 #if defined(__x86_64__) || defined(__i386__)

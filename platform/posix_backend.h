@@ -8,6 +8,10 @@ namespace platform {
 
 class posix_backend final : public services {
  public:
+  // Ignores SIGPIPE for the whole process: a write to a pipe or FIFO whose reader has gone
+  // then fails with error 232 instead of killing the process.
+  posix_backend();
+
   // Files (posix_files.cpp).
   file_handle create_file(const char* name, uint32_t access, uint32_t share,
                           uint32_t disposition) override;
@@ -31,7 +35,9 @@ class posix_backend final : public services {
   std::string module_file_name() override;
   std::string current_directory() override;
   bool change_directory(const char* path) override;
+  bool change_real_directory(const char* path) override;
   [[noreturn]] void exit_process(int code) override;
+  void route_stop_signals(std::atomic<int32_t>* request) override;
   void set_extended_precision() override;
   void install_fpe_handler(void (*handler)(int)) override;
 

@@ -118,6 +118,11 @@ int open_retrying(const char* path, int flags) {
   return fd;
 }
 
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 // Order of checks: the name, the disposition against what exists, then (on the opened
@@ -164,10 +169,16 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
       if (disposition == kOpenExisting || disposition == kTruncateExisting) {
         return fail(kErrorFileNotFound, kInvalidHandle);
       }
-      fd = open_retrying(target.path.c_str(), flags | O_CREAT | O_EXCL);
+      // A name that is a dangling link creates the link's target; O_EXCL would refuse the
+      // link itself. A new file is still refused: the name exists.
+      const bool through_link = disposition != kCreateNew && is_link(target.path);
+      fd = open_retrying(target.path.c_str(), flags | O_CREAT | (through_link ? 0 : O_EXCL));
       if (fd < 0 && errno == EEXIST && disposition != kCreateNew) {
         existed = true;
         continue;
+      }
+      if (fd < 0 && errno == ENOENT && through_link) {
+        return fail(kErrorPathNotFound, kInvalidHandle);  // the target's folder is missing
       }
     }
     if (fd < 0) {
@@ -324,6 +335,14 @@ bool posix_backend::close_handle(file_handle h) {
 uint32_t posix_backend::last_error() { return t_last_error; }
 
 void posix_backend::set_last_error(uint32_t error) { t_last_error = error; }
+
+bool posix_backend::change_real_directory(const char* path) {
+  if (path == nullptr || chdir(path) != 0) {
+    return fail(windows_error_from_errno(path ? errno : ENOENT, failed_step::lookup_folder),
+                false);
+  }
+  return true;
+}
 
 // A missing folder is 2 when only the last component is missing, 3 when the way to it is.
 bool posix_backend::change_directory(const char* path) {

@@ -67,6 +67,7 @@ void scripted_backend::reset() {
   answer_fn_ = nullptr;
   key_states_.clear();
   record_sleeps_ = false;
+  module_file_name_.clear();
 }
 
 void scripted_backend::forget_calls() {
@@ -166,7 +167,7 @@ int64_t scripted_backend::clock_ms() {
 }
 
 int64_t scripted_backend::time64() {
-  enter(call::time, {});
+  if (enter(call::time, {})) return -1;
   return real_.time64();
 }
 
@@ -175,8 +176,17 @@ bool scripted_backend::local_time(int64_t t, std::tm* out) {
   return real_.local_time(t, out);
 }
 
+void scripted_backend::set_module_file_name(std::string path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  module_file_name_ = std::move(path);
+}
+
 std::string scripted_backend::module_file_name() {
   enter(call::module_file_name, {});
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!module_file_name_.empty()) return module_file_name_;
+  }
   return real_.module_file_name();
 }
 
@@ -188,6 +198,16 @@ std::string scripted_backend::current_directory() {
 bool scripted_backend::change_directory(const char* path) {
   if (enter(call::change_directory, path ? path : "")) return false;
   return real_.change_directory(path);
+}
+
+bool scripted_backend::change_real_directory(const char* path) {
+  if (enter(call::change_real_directory, path ? path : "")) return false;
+  return real_.change_real_directory(path);
+}
+
+void scripted_backend::route_stop_signals(std::atomic<int32_t>* request) {
+  enter(call::route_stop_signals, {});
+  real_.route_stop_signals(request);
 }
 
 void scripted_backend::exit_process(int code) {

@@ -31,7 +31,9 @@ enum class call {
   module_file_name,
   current_directory,
   change_directory,
+  change_real_directory,
   exit_process,
+  route_stop_signals,
   message_box,
   key_state,
   set_extended_precision,
@@ -56,7 +58,8 @@ class scripted_backend final : public services {
 
   // The `nth` next call of `kind` (1 = the very next one) fails with `error`; with
   // `from_then_on` every later call of that kind fails as well. Calls that can fail:
-  // the file calls, create_mutex, begin_thread, change_directory and local_time.
+  // the file calls, create_mutex, begin_thread, both directory changes, time (answering -1)
+  // and local_time.
   void fail(call kind, int nth, uint32_t error, bool from_then_on = false);
   void clear_failures();
 
@@ -66,10 +69,12 @@ class scripted_backend final : public services {
   void answer_boxes_with(std::function<int(const box_record&)> answer);
 
   void set_key_state(int virtual_key, int16_t state);
+  // module_file_name answers `path` instead of the real program's path (empty: the real one).
+  void set_module_file_name(std::string path);
   // Sleeps are recorded only when asked: the timer and display loops sleep constantly.
   void record_sleeps(bool on);
 
-  // Back to a fresh script: no records, failures, answers or key states.
+  // Back to a fresh script: no records, failures, answers, key states or module name.
   void reset();
 
   std::vector<call_record> calls() const;
@@ -98,7 +103,9 @@ class scripted_backend final : public services {
   std::string module_file_name() override;
   std::string current_directory() override;
   bool change_directory(const char* path) override;
+  bool change_real_directory(const char* path) override;
   [[noreturn]] void exit_process(int code) override;
+  void route_stop_signals(std::atomic<int32_t>* request) override;
 
   int message_box(window_handle owner, const char* text, const char* caption,
                   uint32_t style) override;
@@ -128,6 +135,7 @@ class scripted_backend final : public services {
   std::function<int(const box_record&)> answer_fn_;
   std::map<int, int16_t> key_states_;
   bool record_sleeps_ = false;
+  std::string module_file_name_;
 };
 
 }  // namespace platform

@@ -86,8 +86,33 @@ std::string real_folder(const std::string& path) {
   return out;
 }
 
+// "." and "..": names that no entry can have. A part that still reads so once the rules have
+// trimmed it is refused, never looked up: the file system would take it as a step.
+bool is_dot_name(std::string_view part) { return part == "." || part == ".."; }
+
+// Whether `path` lies at or below `root`, component by component: a real-name path built
+// from looked-up entries never holds an empty, "." or ".." component below its root. The
+// last guard before a mapped name is handed out, so that no spelling, whatever the parsing
+// above made of it, leads out of a drive's folder. Links among the entries are followed by
+// the caller; they are the user's own.
+bool stays_inside(const std::string& path, const std::string& root) {
+  if (path == root) return true;
+  const std::string prefix = root.back() == '/' ? root : root + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  size_t start = prefix.size();
+  for (;;) {
+    size_t end = path.find('/', start);
+    const std::string_view part =
+        std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
+    if (part.empty() || is_dot_name(part)) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 // Finds `want` in `folder`: the exact name if it exists, else the first entry in byte order
-// that matches ignoring ASCII case. Returns 0 and sets *real, or an errno value.
+// that matches ignoring ASCII case. Returns 0 and sets *real, or an errno value. `want` is
+// never "." or "..".
 int find_entry(const std::string& folder, const std::string& want, std::string* real) {
   struct stat st;
   if (lstat(join(folder, want).c_str(), &st) == 0) {
@@ -198,6 +223,9 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
   std::string path = root;
   for (size_t k = 0; k < parts.size(); ++k) {
     const bool last = k + 1 == parts.size();
+    // A folder part of three or more dots loses one dot like any folder part; when that
+    // leaves "..", it names a folder that cannot exist, not the parent.
+    if (!parts[k].real && is_dot_name(parts[k].name)) return failure(kErrorPathNotFound);
     if (parts[k].real) {
       path = join(path, parts[k].name);
     } else {
@@ -206,6 +234,7 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
       if (err == ENOENT && last) {
         mapped_name out;
         out.path = join(path, parts[k].name);
+        if (!stays_inside(out.path, root)) return failure(kErrorPathNotFound);
         return out;
       }
       if (err != 0) {
@@ -223,6 +252,7 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
     }
   }
 
+  if (!stays_inside(path, root)) return failure(kErrorPathNotFound);
   mapped_name out;
   out.path = path;
   struct stat st;
@@ -262,6 +292,8 @@ uint32_t windows_error_from_errno(int err, failed_step step) {
       return kErrorDiskFull;
     case EEXIST:
       return kErrorFileExists;
+    case EPIPE:
+      return kErrorNoData;
     case ETXTBSY:
     case EBUSY:
       return kErrorSharingViolation;

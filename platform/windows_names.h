@@ -45,7 +45,10 @@ struct mapped_name {
 //  - each remaining component matches an existing entry ignoring ASCII case (an exact match
 //    wins, then the first in byte order); a missing folder on the way is 3;
 //  - the last component loses its trailing dots and spaces (nothing left means the folder
-//    itself); other components lose one trailing dot and keep their spaces;
+//    itself, never its parent); other components lose one trailing dot and keep their
+//    spaces; one that is then ".." (given as "...") names no folder: 3, never the parent;
+//  - the result never leaves the start folder: every component below it is an entry found
+//    there (a link among them is followed, as the user made it);
 //  - a missing last component keeps the case it was given and is reported with exists false.
 // Thread: any; the environment must not be changed meanwhile.
 mapped_name map_windows_name(std::string_view name, name_use use);

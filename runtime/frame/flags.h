@@ -20,7 +20,8 @@ extern std::atomic<uint8_t> stop_request;
 extern std::atomic<uint8_t> suspend_flag;
 // Writers: program_end, error_report (answer No), the stop chords. Reader: display_thread.
 extern std::atomic<uint8_t> program_ended;
-// Writers: program_thread ORs 1, timer_thread ORs 2. Reader: display_thread (exit at 3).
+// Writers: program_thread ORs 1 (stopped at a statement boundary, or its routine returned),
+// timer_thread ORs 2. Reader: display_thread (exit at 3).
 extern std::atomic<int32_t> exit_acknowledged;
 // Never changed here; display_thread passes it to exit.
 extern std::atomic<int32_t> exit_code;
@@ -28,7 +29,8 @@ extern std::atomic<int32_t> exit_code;
 extern std::atomic<int32_t> display_started;
 // Writer: window_thread once the window exists. Readers: window-dependent operations.
 extern std::atomic<int32_t> window_ready;
-// Writer: the window side on a close request (bit 0). Reader: display_thread.
+// Writers: the window side on a close request, and the stop signals (SIGINT, SIGTERM,
+// SIGHUP) through the platform's handler; both OR in bit 0. Reader: display_thread.
 extern std::atomic<int32_t> exit_request;
 // Writer: program_end clears it; nothing sets it. Readers: display_thread, the window side.
 extern std::atomic<int32_t> exit_claimed;

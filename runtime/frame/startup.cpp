@@ -3,9 +3,7 @@
 #include "runtime/frame/startup.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/platform.h"
 #include "runtime/containers/runtime_lists.h"
@@ -13,7 +11,6 @@
 #include "runtime/frame/emulated_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/timers.h"
-#include "tool/main_routine.h"
 
 namespace rt {
 
@@ -24,12 +21,12 @@ int process_argc = 0;
 char** process_argv = nullptr;
 int64_t clock_base_ms = 0;
 int64_t clock_base_midnight_ms = 0;
-routine_fn program_entry = main_routine;
+routine_fn program_entry = nullptr;
 
 namespace {
 
 constexpr uint64_t kVarAreaBlock = 1048576;
-constexpr size_t kModuleNameBuffer = 65536;
+constexpr uint32_t kClockPollMs = 1;  // the clock's resolution: the base stays exact to it
 
 // A non-temporary string holding a copy of `text`.
 rt_string* permanent_string(const std::string& text) {
@@ -43,10 +40,9 @@ void record_clock_base() {
   int64_t first = os.time64();
   int64_t second = 0;
   if (first != -1) {
-    // Wait for the next second boundary so the base is exact to the clock's resolution.
-    do {
-      second = os.time64();
-    } while (second == first);
+    // Wait for the next second boundary so the base is exact to the clock's resolution,
+    // sleeping between reads instead of spinning for up to a second.
+    for (second = os.time64(); second == first; second = os.time64()) os.sleep_ms(kClockPollMs);
   }
   clock_base_ms = os.clock_ms();
   std::tm local{};
@@ -66,17 +62,10 @@ void runtime_tables_init() {
   // The file table starts empty: nothing is allocated before the first open.
 }
 
-void program_folder_of(char* path) {
-  for (size_t i = std::strlen(path); i-- > 0;) {
-    if (path[i] == '\\' || path[i] == '/') {
-      path[i] = '\0';
-      return;
-    }
-    if (path[i] == ':') {
-      path[i + 1] = '\0';
-      return;
-    }
-  }
+std::string program_folder_of(const std::string& module) {
+  const size_t slash = module.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : module.substr(0, slash);
 }
 
 rt_string* build_command_line(int argc, char** argv) {
@@ -105,12 +94,13 @@ void startup_before_threads(int argc, char** argv) {
   strings_create_constants();
   // 6. The start directory.
   start_directory = permanent_string(os.current_directory());
-  // 7. The program's own folder becomes the current directory.
-  std::vector<char> folder(kModuleNameBuffer, '\0');
-  const std::string module = os.module_file_name();
-  module.copy(folder.data(), folder.size() - 1);
-  program_folder_of(folder.data());
-  os.change_directory(folder.data());
+  // 7. The program's own folder becomes the current directory. It is a real path, entered
+  //    as it stands; when that fails the run goes on in the start directory.
+  const std::string folder = program_folder_of(os.module_file_name());
+  if (!os.change_real_directory(folder.c_str())) {
+    std::fprintf(stderr, "xyraster: cannot enter the program's folder \"%s\" (error %u)\n",
+                 folder.c_str(), static_cast<unsigned>(os.last_error()));
+  }
   program_directory = permanent_string(os.current_directory());
   // 8. The command line.
   process_argc = argc;
@@ -138,6 +128,8 @@ void start_threads() {
 }
 
 int process_entry(int argc, char** argv) {
+  // Ctrl+C, SIGTERM and a closing session ask for the end the window's close button asks for.
+  platform::os().route_stop_signals(&exit_request);
   runtime_tables_init();
   startup_before_threads(argc, argv);
   start_threads();

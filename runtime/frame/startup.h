@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/strings/strings.h"
 
@@ -16,7 +17,8 @@ extern char** process_argv;
 extern int64_t clock_base_ms;          // clock_ms() at the second boundary of the clock base
 extern int64_t clock_base_midnight_ms; // milliseconds since midnight of that second
 
-// The routine program_thread runs: main_routine, unless a test installs another.
+// The routine program_thread runs, installed by the executable (or a test) before the threads
+// start; null runs nothing.
 using routine_fn = void (*)();
 extern routine_fn program_entry;
 
@@ -42,8 +44,8 @@ void display_thread(void*);
 
 // The command-line text of `argc`/`argv`: arguments 1.. joined by single spaces.
 rt_string* build_command_line(int argc, char** argv);
-// The folder part of a program path as the start-up cuts it: up to the last '\' or '/'
-// (excluded) or ':' (kept); the whole path when it has none of them.
-void program_folder_of(char* path);
+// The folder of the program's real path `module`: up to its last '/' (excluded), "/" for a
+// program in the root, empty when there is no '/'. Every other byte belongs to the names.
+std::string program_folder_of(const std::string& module);
 
 }  // namespace rt

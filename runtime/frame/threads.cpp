@@ -34,7 +34,13 @@ bool timers_scan(double now_seconds) {
   return fired;
 }
 
-void program_thread(void*) { program_entry(); }
+// A routine that has returned touches no file or flag again, so the thread acknowledges the
+// stop at once: the orderly exit never waits for a routine that has finished. A routine
+// that is stopped instead parks in stop_program_thread, which acknowledges there.
+void program_thread(void*) {
+  if (program_entry != nullptr) program_entry();
+  exit_acknowledged.fetch_or(1);
+}
 
 void timer_thread(void*) {
   platform::services& os = platform::os();

@@ -1,5 +1,10 @@
 // Sequential output: the bytes file_print writes, the column it keeps for print zones, and the
 // checks before writing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/errors/statements.h"
 #include "tests/files/files_test_util.h"
 
 namespace xytest {
@@ -99,6 +104,37 @@ TEST_F(FileOutputTest, ScreenDeviceOutputGoesToTheScreenHook) {
   EXPECT_EQ(seen, "hello|hello");
   rt::file_print(1, text, false, false, true);
   EXPECT_FALSE(rt::error_pending()) << "without a hook, screen output is dropped";
+}
+
+// Output to a FIFO whose reader has gone: the write raises 75 like any other failed write,
+// the error dialog reports it after the statement, and on Yes the routine goes on.
+TEST_F(FileOutputTest, APipeWhoseReaderHasGoneRaises75ThroughTheDialog) {
+  const std::string fifo = dir_.at("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  open_file(fifo, rt::kOpenModeOutput);
+  ASSERT_FALSE(rt::error_pending());
+  rt::rt_string* text = make_var("row");
+  rt::file_print(1, text, false, false, true);
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_STREQ(got, "row\r\n");
+  ::close(reader);
+
+  backend().answer_boxes({platform::kIdYes});
+  {
+    rt::routine r;
+    rt::file_print(1, text, false, false, true);
+    r.end(41);
+  }
+  const std::vector<platform::box_record> boxes = backend().boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Unhandled Error #75");
+  EXPECT_EQ(boxes[0].text, "Line: 41 (in main module)\nPath/File access error\nContinue?");
+  EXPECT_FALSE(rt::error_pending());
+  rt::file_close(1, true);
+  EXPECT_FALSE(rt::error_pending());
 }
 
 }  // namespace

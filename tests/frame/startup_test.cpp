@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "tests/support/scripted.h"
+#include "tests/support/temp_dir.h"
 #include "tool/main_routine.h"
 
 namespace {
@@ -50,20 +52,19 @@ TEST_F(Startup, CommandLineJoinsArgumentsWithSingleSpacesAndLeavesProgramOut) {
   }
 }
 
-TEST_F(Startup, ProgramFolderCutsAtTheLastSeparatorOrKeepsTheDriveColon) {
+// The program's path is a real path: '\\' and ':' are bytes of its names like any other.
+TEST_F(Startup, ProgramFolderCutsTheRealPathAtItsLastSlash) {
   const std::pair<const char*, const char*> rows[] = {
       {"/usr/local/bin/xyraster", "/usr/local/bin"},
-      {"D:\\Tools\\xyraster.exe", "D:\\Tools"},
-      {"D:\\xyraster.exe", "D:"},  // a program in a drive's root: the bare designator
-      {"D:xyraster.exe", "D:"},
-      {"C:/a\\b/xyraster", "C:/a\\b"},
-      {"xyraster", "xyraster"},  // no separator: used unchanged
-      {"/xyraster", ""},
+      {"/opt/with:colon/xyraster", "/opt/with:colon"},
+      {"/opt/tools/x:raster", "/opt/tools"},
+      {"/opt/back\\slash/a\\b", "/opt/back\\slash"},
+      {"/opt/dots.../xyraster", "/opt/dots..."},
+      {"/xyraster", "/"},  // a program in the root folder
+      {"", ""},            // no path: nothing to enter
   };
   for (const auto& [path, folder] : rows) {
-    std::vector<char> buffer(path, path + std::strlen(path) + 1);
-    rt::program_folder_of(buffer.data());
-    EXPECT_STREQ(buffer.data(), folder) << path;
+    EXPECT_EQ(rt::program_folder_of(path), folder) << path;
   }
 }
 
@@ -87,13 +88,13 @@ TEST_F(Startup, StepsRecordDirectoriesCommandLineAndClockBase) {
   std::vector<call> order;
   for (const auto& c : backend_->calls()) {
     if (c.kind == call::current_directory || c.kind == call::module_file_name ||
-        c.kind == call::change_directory || c.kind == call::time || c.kind == call::clock ||
+        c.kind == call::change_real_directory || c.kind == call::time || c.kind == call::clock ||
         c.kind == call::local_time) {
       if (order.empty() || order.back() != c.kind) order.push_back(c.kind);
     }
   }
   const std::vector<call> expected = {call::current_directory, call::module_file_name,
-                                      call::change_directory,  call::current_directory,
+                                      call::change_real_directory, call::current_directory,
                                       call::time,              call::clock,
                                       call::local_time};
   EXPECT_EQ(order, expected);
@@ -110,12 +111,15 @@ TEST_F(Startup, ThreadsStartProgramThenTimerThenDisplayAndStopOnRequest) {
   EXPECT_EQ(rt::display_started.load(), 1);
   while (!g_program_ran) std::this_thread::yield();
 
+  // The program thread acknowledges once its routine has returned; the timer thread runs on.
+  while ((rt::exit_acknowledged.load() & 1) == 0) std::this_thread::yield();
+  EXPECT_EQ(rt::exit_acknowledged.load(), 1);
   // The timer thread acknowledges a stop request with bit 2 and ends.
   rt::stop_request = 1;
   while ((rt::exit_acknowledged.load() & 2) == 0) std::this_thread::yield();
-  EXPECT_EQ(rt::exit_acknowledged.load(), 2);
-  // display_thread is still waiting for the program thread's bit; it stays parked in its loop
-  // for the rest of this test program, harmlessly.
+  EXPECT_EQ(rt::exit_acknowledged.load(), 3);
+  // display_thread, with no exit asked for, stays in its loop for the rest of this test
+  // program, harmlessly.
 }
 
 // The whole road of "No" in the error dialog: the program thread parks, display_thread sees
@@ -138,23 +142,123 @@ TEST_F(Startup, AnswerNoEndsTheProcessInOrderWithStatusZero) {
       ::testing::ExitedWithCode(0), "^$");
 }
 
-// A close request while the program is paused: the stop request wins and the process ends.
+// A close request ends the process whatever the program thread is doing: paused (the stop
+// request ends the pause), working through statements, finished, or never given a routine.
 void routine_paused_forever() {
   rt::suspend_flag = 1;
   rt::event_flag = 1;
   for (uint32_t n = 1;; ++n) rt::routine::end_plain(n);
 }
+void routine_working_forever() {
+  for (uint32_t n = 1;; ++n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rt::routine::end_plain(n);
+  }
+}
+void routine_that_returns() {}
 
-TEST_F(Startup, CloseRequestWhilePausedEndsTheProcessWithStatusZero) {
-  EXPECT_EXIT(
-      {
-        rt::program_entry = routine_paused_forever;
-        rt::start_threads();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        rt::exit_request = 1;
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-      },
-      ::testing::ExitedWithCode(0), "^$");
+TEST_F(Startup, CloseRequestEndsTheProcessWithStatusZeroWhateverTheProgramDoes) {
+  const std::pair<const char*, rt::routine_fn> rows[] = {
+      {"paused", routine_paused_forever},
+      {"working", routine_working_forever},
+      {"returned", routine_that_returns},
+      {"no routine", nullptr},
+  };
+  for (const auto& [what, entry] : rows) {
+    SCOPED_TRACE(what);
+    EXPECT_EXIT(
+        {
+          rt::program_entry = entry;
+          rt::start_threads();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          rt::exit_request = 1;
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        },
+        ::testing::ExitedWithCode(0), "^$");
+  }
+}
+
+// ---- The program's folder at start-up: entered as the real path it is.
+
+// Start-up with the program at `module` (a scripted module name), from `start`; restores the
+// current directory afterwards. Returns what start-up wrote to standard error. The clock
+// reads fail, so start-up does not wait for a second boundary.
+std::string start_up_with_module(const std::string& start, const std::string& module) {
+  xytest::cwd_override restore(start);
+  platform::scripted_backend& backend = xytest::scripted();
+  backend.set_module_file_name(module);
+  backend.fail(call::time, 1, 0, true);
+  xytest::fresh_runtime();
+  rt::runtime_tables_init();
+  const char* argv[] = {"xyraster", "x"};
+  ::testing::internal::CaptureStderr();
+  rt::startup_before_threads(2, const_cast<char**>(argv));
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Startup, EntersTheProgramsRealFolderWhateverBytesItsNameHolds) {
+  xytest::temp_dir top;
+  top.make_folder("start");
+  const char* const folders[] = {"with:colon", "q?mark",      "trail space ", "dots...",
+                                 "trailing.",  "ctl\x01byte", "back\\slash",  "a*star"};
+  for (const char* name : folders) {
+    SCOPED_TRACE(name);
+    top.make_folder(name);
+    const std::string stderr_text =
+        start_up_with_module(top.at("start"), top.at(name) + "/xyraster");
+    EXPECT_EQ(stderr_text, "");
+    EXPECT_EQ(text_of(rt::program_directory), top.at(name));
+    EXPECT_EQ(text_of(rt::start_directory), top.at("start"));
+  }
+}
+
+TEST_F(Startup, AFolderThatCannotBeEnteredIsReportedAndStartUpGoesOn) {
+  xytest::temp_dir top;
+  top.make_folder("start");
+  top.write("plain", "");
+  const struct {
+    std::string module;
+    std::string message;
+  } rows[] = {
+      {top.at("missing/xyraster"),
+       "xyraster: cannot enter the program's folder \"" + top.at("missing") + "\" (error 3)\n"},
+      {top.at("plain/xyraster"),
+       "xyraster: cannot enter the program's folder \"" + top.at("plain") + "\" (error 3)\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.module);
+    EXPECT_EQ(start_up_with_module(top.at("start"), row.module), row.message);
+    // The run goes on in the start directory, with every later step done.
+    EXPECT_EQ(text_of(rt::program_directory), top.at("start"));
+    EXPECT_EQ(text_of(rt::command_line), "x");
+  }
+}
+
+// ---- The clock base waits for the next second boundary without spinning.
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+TEST_F(Startup, ClockBaseWaitSleepsInsteadOfSpinning) {
+  // Begin just after a second boundary, so that start-up waits for most of a second.
+  for (const std::time_t first = std::time(nullptr); std::time(nullptr) == first;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto wall_start = std::chrono::steady_clock::now();
+  const double cpu_start = thread_cpu_seconds();
+  rt::runtime_tables_init();
+  const char* argv[] = {"xyraster"};
+  rt::startup_before_threads(1, const_cast<char**>(argv));
+  const double cpu = thread_cpu_seconds() - cpu_start;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  ASSERT_TRUE(platform::posix_services().change_directory(text_of(rt::start_directory).c_str()));
+  std::printf("clock-base wait: %.3f s wall, %.3f s CPU\n", wall, cpu);
+  EXPECT_GT(wall, 0.5);
+  EXPECT_LT(cpu, wall / 10);
 }
 
 }  // namespace

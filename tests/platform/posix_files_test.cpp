@@ -1,7 +1,10 @@
 // File handles of the POSIX backend: dispositions, sharing, reading, writing, seeking, sizes,
 // error numbers per thread, and change_directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -297,6 +300,62 @@ TEST_F(files, a_write_that_stops_short_reports_the_bytes_that_went_out) {
   EXPECT_EQ(done, 4096u - 1000u);
   EXPECT_EQ(error, platform::kErrorDiskFull);
   EXPECT_EQ(size_of(h), 4096u);
+  EXPECT_TRUE(os_.close_handle(h));
+}
+
+// ---- Links and pipes.
+
+// A name that is a dangling link: reading finds nothing, output creates the link's target
+// and writes there, and a new file is refused because the name exists.
+TEST_F(files, a_dangling_link_is_created_through_by_output) {
+  struct row {
+    uint32_t disposition;
+    uint32_t access;
+    uint32_t error;  // 0: it opens
+  } rows[] = {
+      {platform::kOpenAlways, kWrite, 0},
+      {platform::kCreateAlways, kWrite, 0},
+      {platform::kCreateAlways, kRead, 0},
+      {platform::kOpenExisting, kRead, platform::kErrorFileNotFound},
+      {platform::kTruncateExisting, kWrite, platform::kErrorFileNotFound},
+      {platform::kCreateNew, kWrite, platform::kErrorFileExists},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "disposition " << r.disposition);
+    std::remove(dir_.at("target.csv").c_str());
+    std::remove(dir_.at("link.csv").c_str());
+    ASSERT_EQ(symlink("target.csv", dir_.at("link.csv").c_str()), 0);
+    const file_handle h = open("T:\\LINK.csv", r.access, r.disposition);
+    if (r.error != 0) {
+      EXPECT_EQ(h, kInvalidHandle);
+      EXPECT_EQ(os_.last_error(), r.error);
+      EXPECT_FALSE(dir_.read("target.csv").has_value());
+      continue;
+    }
+    ASSERT_NE(h, kInvalidHandle) << "last error " << os_.last_error();
+    EXPECT_EQ(os_.last_error(), 0u);
+    if (r.access & kWrite) write(h, "through");
+    EXPECT_TRUE(os_.close_handle(h));
+    EXPECT_EQ(dir_.read("target.csv"), r.access & kWrite ? "through" : "");
+  }
+}
+
+// A FIFO whose reader has gone: the write fails with 232 and the process lives on.
+TEST_F(files, a_pipe_whose_reader_has_gone_fails_the_write_with_232) {
+  ASSERT_EQ(mkfifo(dir_.at("pipe").c_str(), 0600), 0);
+  const int reader = ::open(dir_.at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const file_handle h = open("T:\\pipe", kWrite, platform::kOpenAlways);
+  ASSERT_NE(h, kInvalidHandle) << "last error " << os_.last_error();
+  write(h, "seen");
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 4);
+  EXPECT_STREQ(got, "seen");
+  ::close(reader);
+  uint32_t done = 99;
+  EXPECT_FALSE(os_.write_file(h, "lost", 4, &done));
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(os_.last_error(), platform::kErrorNoData);
   EXPECT_TRUE(os_.close_handle(h));
 }
 

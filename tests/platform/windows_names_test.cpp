@@ -1,5 +1,6 @@
 // Windows-style names against real files: every name is opened the way the runtime opens
-// input (read, open existing) and output (write, open always) in a small tree on drive T:.
+// input (read, open existing) and output (write, open always) in a small tree on drive T:,
+// whose folder sits beside files that no name on T: may reach.
 #include "platform/windows_names.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -22,39 +24,55 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kShareBoth = platform::kFileShareRead | platform::kFileShareWrite;
 
-// Each file holds its own relative path, so a read shows which file a name reached.
+// Each file holds its own path relative to T:'s folder, so a read shows which file a name
+// reached; the files beside that folder show as "../name".
 const char* const kTree[] = {
-    "List.csv", "dir/x.csv",  "Mixed/Sub/Deep.csv", "space /y.csv",
-    "EXACT.csv", "exact.csv", "readonly.csv",       "held.csv",
+    "List.csv",     "dir/x.csv", "Mixed/Sub/Deep.csv", "space /y.csv", "EXACT.csv",
+    "exact.csv",    "readonly.csv", "held.csv",        ".../z.csv",
 };
+const char* const kBeside[] = {"../secret.txt", "../List.csv", "../dir/x.csv"};
 
-// The tree on drive T:, with readonly.csv stripped of every write bit and held.csv held open
-// by another handle that shares nothing.
+// The tree in folder "drive" of a temporary folder, mapped as drive T:, with readonly.csv
+// stripped of every write bit and held.csv held open by another handle that shares nothing.
+// Links the user made: "outward" leads to the folder beside, "dangling.csv" to a missing
+// "made.csv", "dangling_deep.csv" to a file in a missing folder.
 class name_tree {
  public:
-  name_tree() {
-    for (const char* file : kTree) root_.write(file, file);
-    chmod(root_.at("readonly.csv").c_str(), 0444);
-    drives_.map('t', root_.path());
-    held_ = platform::posix_services().create_file(root_.at("held.csv").c_str(),
+  name_tree() : drive_(outer_.at("drive")) {
+    for (const char* file : kTree) outer_.write(std::string("drive/") + file, file);
+    for (const char* file : kBeside) outer_.write(std::string("drive/") + file, file);
+    chmod(at("readonly.csv").c_str(), 0444);
+    fs::create_directory_symlink(outer_.path(), at("outward"));
+    fs::create_symlink("made.csv", at("dangling.csv"));
+    fs::create_symlink("nodir/made.csv", at("dangling_deep.csv"));
+    drives_.map('t', drive_);
+    held_ = platform::posix_services().create_file(at("held.csv").c_str(),
                                                    platform::kGenericRead, 0,
                                                    platform::kOpenExisting);
     EXPECT_NE(held_, kInvalidHandle);
   }
   ~name_tree() { platform::posix_services().close_handle(held_); }
 
-  const xytest::temp_dir& root() const { return root_; }
+  // A path in T:'s folder (or, with "../", beside it).
+  std::string at(const std::string& relative) const { return drive_ + "/" + relative; }
+  std::optional<std::string> read(const std::string& relative) const {
+    return outer_.read("drive/" + relative);
+  }
 
+  // Every regular file in and beside T:'s folder (links not followed), relative to T:.
   std::set<std::string> files() const {
     std::set<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
-      if (entry.is_regular_file()) out.insert(fs::relative(entry.path(), root_.path()).string());
+    for (const auto& entry : fs::recursive_directory_iterator(outer_.path())) {
+      if (entry.is_regular_file() && !entry.is_symlink()) {
+        out.insert(fs::relative(entry.path(), drive_).string());
+      }
     }
     return out;
   }
 
  private:
-  xytest::temp_dir root_;
+  xytest::temp_dir outer_;
+  std::string drive_;
   xytest::drive_config drives_;
   file_handle held_ = kInvalidHandle;
 };
@@ -131,6 +149,47 @@ const name_case kNameCases[] = {
     // Read-only files and files held without sharing.
     {"T:\\readonly.csv", kOpened, "readonly.csv", kDenied, nullptr},
     {"T:\\HELD.csv", kSharing, nullptr, kSharing, nullptr},
+    // A folder part made only of dots loses one dot like any folder part: "..." becomes
+    // "..", which no folder can be called, so the way is missing (3); "...." is a folder
+    // named "...". A last part of dots (and spaces) is stripped to nothing: the folder
+    // itself. None of them climbs out of T:'s folder, in any spelling.
+    {"T:\\...\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\...\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\...\\List.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:...\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:/...\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\...\\dir\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\dir\\...\\List.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\...\\dir\\..\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\...\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},  // ".." undoes "..."
+    {"T:\\...\\", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\....\\z.csv", kOpened, ".../z.csv", kExisting, nullptr},
+    {"T:\\.....\\z.csv", kNoPath, nullptr, kNoPath, nullptr},  // a folder "....": missing
+    {"T:\\....\\new.csv", kNotFound, nullptr, kOpened, ".../new.csv"},
+    {"T:\\...", kDenied, nullptr, kDenied, nullptr},
+    {"T:\\dir\\...", kDenied, nullptr, kDenied, nullptr},
+    {"T:...", kDenied, nullptr, kDenied, nullptr},
+    // ... with trailing spaces and dots: a folder part keeps its spaces (a missing folder),
+    // a last part loses them with the dots.
+    {"T:\\... \\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\.. \\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\. \\List.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\.. .\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\dir\\.. ", kDenied, nullptr, kDenied, nullptr},
+    {"T:\\dir\\. . ..", kDenied, nullptr, kDenied, nullptr},
+    // ".." chains through existing and missing folders end at T:'s folder at the highest.
+    {"T:\\dir\\..\\..\\..\\secret.txt", kNotFound, nullptr, kOpened, "secret.txt"},
+    {"T:\\nodir\\..\\..\\x.csv", kNotFound, nullptr, kOpened, "x.csv"},
+    {"T:..\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\nodir\\deeper\\..\\..\\..\\dir\\x.csv", kOpened, "dir/x.csv", kExisting, nullptr},
+    {"T:\\dir\\..\\nodir\\..\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},
+    {"T:\\..", kDenied, nullptr, kDenied, nullptr},
+    // Links the user made inside T:'s folder are the user's: they are followed, and output
+    // through a dangling one creates its target.
+    {"T:\\outward\\secret.txt", kOpened, "../secret.txt", kExisting, nullptr},
+    {"T:\\dangling.csv", kNotFound, nullptr, kOpened, "made.csv"},
+    {"T:\\DANGLING.CSV", kNotFound, nullptr, kOpened, "made.csv"},
+    {"T:\\dangling_deep.csv", kNotFound, nullptr, kNoPath, nullptr},
 };
 
 class windows_name_table : public ::testing::TestWithParam<name_case> {};
@@ -170,7 +229,7 @@ TEST_P(windows_name_table, write_open_always) {
     if (row.creates) expected.insert(row.creates);
     // Reopening leaves the file as it was.
     if (row.reads) {
-      EXPECT_EQ(tree.root().read(row.reads), std::string(row.reads));
+      EXPECT_EQ(tree.read(row.reads), std::string(row.reads));
     }
   } else {
     EXPECT_EQ(h, kInvalidHandle);
