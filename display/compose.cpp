@@ -100,18 +100,34 @@ struct last_used {
 last_used g_last;
 std::vector<uint8_t> g_cells;  // the page's cells as read by this composition
 
+// Rows of one glyph: each pixel is the background, or the foreground where the row's mask
+// selects it (bg ^ ((fg ^ bg) & mask)), eight pixels a row, or sixteen when doubled.
+template <bool Doubled>
+void draw_rows(uint32_t* __restrict at, int stride, const uint8_t* rows, int count, uint32_t fg,
+               uint32_t bg) {
+  const uint32_t(*masks)[kGlyphWidth] = spans().masks;
+  const uint32_t diff = fg ^ bg;
+  for (int r = 0; r < count; ++r, at += stride) {
+    const uint32_t* __restrict m = masks[rows[r]];
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      const uint32_t pixel = bg ^ (diff & m[x]);
+      if constexpr (Doubled) {
+        at[2 * x] = pixel;
+        at[2 * x + 1] = pixel;
+      } else {
+        at[x] = pixel;
+      }
+    }
+  }
+}
+
 void draw_glyph(uint32_t* at, int stride, const glyph_source& src, uint8_t code, uint32_t fg,
                 uint32_t bg) {
-  const uint32_t(*masks)[kGlyphWidth] = spans().masks;
   const uint8_t* rows = src.base + code * src.stride + src.skip;
-  const uint32_t diff = fg ^ bg;
-  for (int r = 0; r < src.rows; ++r, at += stride) {
-    const uint32_t* m = masks[rows[r]];
-    if (src.doubled) {
-      for (int x = 0; x < kGlyphWidth; ++x) at[2 * x] = at[2 * x + 1] = bg ^ (diff & m[x]);
-    } else {
-      for (int x = 0; x < kGlyphWidth; ++x) at[x] = bg ^ (diff & m[x]);
-    }
+  if (src.doubled) {
+    draw_rows<true>(at, stride, rows, src.rows, fg, bg);
+  } else {
+    draw_rows<false>(at, stride, rows, src.rows, fg, bg);
   }
 }
 
@@ -192,7 +208,13 @@ bool compose_text_page(pixel_frame* frame) {
   const bool blinking = blink_enabled.load() != 0;
   const cursor_band band = cursor_lines(cursor.start, cursor.end, cell_h);
   const bool cursor_drawn = cursor.visible != 0 && phase == 1 && !band.empty();
+  const size_t row_bytes = static_cast<size_t>(cols) * 2;
   for (int y = 0; y < rows; ++y) {
+    // A row without changed cells, blinking or the cursor keeps the copied pixels.
+    if (compare == 1 && !blink_flipped && y != cursor_y && y != g_last.cursor_y &&
+        std::memcmp(&g_cells[y * row_bytes], &cell_snapshot[y * row_bytes], row_bytes) == 0) {
+      continue;
+    }
     uint32_t* row_at = frame->pixels + static_cast<ptrdiff_t>(y) * cell_h * frame_w;
     for (int x = 0; x < cols; ++x) {
       const size_t i = (static_cast<size_t>(y) * cols + x) * 2;

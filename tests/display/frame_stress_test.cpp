@@ -125,9 +125,10 @@ TEST_F(FrameStress, ConsumerPicksWholeFramesWhileCompositionAndPrintingRun) {
   }
   stop_writer.store(true);
   writer.join();
-  // The last picture: once nothing changes any more, the consumer must get it.
+  // The last picture: once nothing changes any more, the consumer must get it. (This slot
+  // may find nothing new and give its frame back; the picture is the newest drawn frame.)
   rt::composition_slot();
-  const int64_t final_number = display::latest_frame_number.load();
+  const int64_t final_number = newest().number;
   const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int64_t seen = 0;
   while (std::chrono::steady_clock::now() < settle) {
