@@ -41,21 +41,23 @@ struct glyph_spans {
   uint32_t masks[256][kGlyphWidth];
 };
 
+// Packs a one-byte-per-pixel glyph table into rows of bits.
+template <size_t Rows>
+void pack_rows(const uint8_t* pixels, uint8_t (&out)[kGlyphCount][Rows]) {
+  for (int g = 0; g < kGlyphCount; ++g) {
+    for (size_t r = 0; r < Rows; ++r) {
+      for (int x = 0; x < kGlyphWidth; ++x) {
+        if (pixels[(g * Rows + r) * kGlyphWidth + x]) out[g][r] |= 0x80 >> x;
+      }
+    }
+  }
+}
+
 const glyph_spans& spans() {
   static const glyph_spans built = [] {
     glyph_spans s{};
-    for (int g = 0; g < kGlyphCount; ++g) {
-      for (int r = 0; r < kRows16; ++r) {
-        for (int x = 0; x < kGlyphWidth; ++x) {
-          if (font_8x16[(g * kRows16 + r) * kGlyphWidth + x]) s.rows16[g][r] |= 0x80 >> x;
-        }
-      }
-      for (int r = 0; r < kRows8; ++r) {
-        for (int x = 0; x < kGlyphWidth; ++x) {
-          if (font_8x8[(g * kRows8 + r) * kGlyphWidth + x]) s.rows8[g][r] |= 0x80 >> x;
-        }
-      }
-    }
+    pack_rows(font_8x16.data(), s.rows16);
+    pack_rows(font_8x8.data(), s.rows8);
     for (int bits = 0; bits < 256; ++bits) {
       for (int x = 0; x < kGlyphWidth; ++x) s.masks[bits][x] = (bits & (0x80 >> x)) ? ~0u : 0u;
     }

@@ -79,6 +79,42 @@ TEST_F(Compose, OneCharacterChangesExactlyItsBlockInGlyphAndPaletteColours) {
   }
 }
 
+// Every built-in font draws its own glyph rows: 8 from font_8x8, 14 from font_8x16 one row
+// in, 16 from font_8x16, and 9, 15, 17 the same with each pixel doubled in width.
+TEST_F(Compose, EachBuiltInFontDrawsItsGlyphRowsIntoCellsOfItsSize) {
+  const struct {
+    uint32_t font;
+    int cell_w, cell_h;
+    const uint8_t* glyphs;
+    int glyph_rows, skip;
+  } rows[] = {
+      {8, 8, 8, display::font_8x8.data(), 8, 0},     {9, 16, 8, display::font_8x8.data(), 8, 0},
+      {14, 8, 14, display::font_8x16.data(), 16, 1}, {15, 16, 14, display::font_8x16.data(), 16, 1},
+      {16, 8, 16, display::font_8x16.data(), 16, 0}, {17, 16, 16, display::font_8x16.data(), 16, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.font);
+    rt::auto_display.store(0);  // no display thread runs here to acknowledge the change
+    rt::image_set_font(r.font, 0, false);
+    rt::auto_display.store(1);
+    ASSERT_EQ(page().font, r.font);
+    put(3, 2, 'M', 0x1F);
+    compose_in_slot(0);
+    const frame_copy f = newest();
+    ASSERT_EQ(f.width, 80 * r.cell_w);
+    ASSERT_EQ(f.height, 25 * r.cell_h);
+    int wrong = 0;
+    for (int y = 0; y < r.cell_h; ++y) {
+      for (int x = 0; x < r.cell_w; ++x) {
+        const int gx = r.cell_w == 16 ? x / 2 : x;
+        const bool lit = r.glyphs[('M' * r.glyph_rows + y + r.skip) * kCellW + gx] != 0;
+        wrong += f.at(2 * r.cell_w + x, r.cell_h + y) != colour(lit ? 15 : 1);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // Attribute 0x87 (blinking grey on black): the glyph shows while bit 3 of composition_count is
 // clear and only the background while it is set. Without blinking the same attribute is grey
 // on dark grey (background 8) in every slot.
