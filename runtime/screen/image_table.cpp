@@ -83,16 +83,6 @@ screen_image& image_at(uint32_t index) {
   return image_table.blocks[index / kImageBlock][index % kImageBlock];
 }
 
-uint32_t image_index_of(const screen_image& image) {
-  for (uint32_t b = 0; b < image_table.block_count; ++b) {
-    const screen_image* block = image_table.blocks[b];
-    if (&image >= block && &image < block + kImageBlock) {
-      return b * kImageBlock + static_cast<uint32_t>(&image - block);
-    }
-  }
-  return 0;
-}
-
 uint32_t image_alloc() {
   uint32_t index;
   if (image_free_list.count > 0) {

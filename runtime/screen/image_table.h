@@ -36,8 +36,6 @@ void image_table_init();
 
 // The record of `index` (< image_table.capacity).
 screen_image& image_at(uint32_t index);
-// The index of a record in the table.
-uint32_t image_index_of(const screen_image& image);
 
 // Takes an index (the last released one, else the next never-used one, growing the table;
 // fatal error 502 when it cannot grow) and sets in_use.

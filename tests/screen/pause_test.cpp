@@ -128,18 +128,24 @@ TEST_F(Pause, ChangesWaitForTheAcknowledgementAndTheNextSlotComposesTheNewState)
   }
 }
 
-TEST_F(Pause, NoHandshakeBeforeTheDisplayThreadRunsOrWhileAutomaticDisplayIsOff) {
-  const std::pair<int32_t, int32_t> rows[] = {{0, 1}, {1, 0}};  // display_started, auto_display
-  for (const auto& [started, automatic] : rows) {
+// With no composer running, each of these must go ahead at once (a wait would never end).
+TEST_F(Pause, NoWaitBeforeTheDisplayThreadRunsWithoutAutomaticDisplayOrWhenEnding) {
+  struct row {
+    int32_t display_started, auto_display;
+    uint8_t stop_request;  // the display thread has begun the orderly exit
+  } rows[] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 1}};
+  for (const auto& r : rows) {
     SetUp();
-    rt::display_started.store(started);
-    rt::auto_display.store(automatic);
+    rt::display_started.store(r.display_started);
+    rt::auto_display.store(r.auto_display);
+    rt::stop_request.store(r.stop_request);
     rt::screen_tables_init();
     rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);  // would hang on a handshake
     rt::image_set_font(14, 0, false);
     EXPECT_EQ(rt::visible_page_record()->font, 14u);
     EXPECT_EQ(rt::display_pause.load(), rt::kPauseIdle);
     EXPECT_EQ(rt::compare_valid.load(), 0);
+    rt::stop_request.store(0);
   }
 }
 
