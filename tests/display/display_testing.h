@@ -1,6 +1,6 @@
-// Shared by the frame tests: a fresh runtime with the text page set made and the frame table
-// empty, composition driven as display_thread drives it, the expected pixels of a cell, and
-// a picture of the newest frame left behind when a test fails.
+// Shared by the frame tests: the screen tests' fresh runtime and text page set, with the frame
+// table empty and composition driven as display_thread drives it; the expected pixels of a
+// cell; and a picture of the newest frame left behind when a test fails.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +14,8 @@
 #include "display/glyphs.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/flags.h"
-#include "runtime/screen/image_table.h"
-#include "runtime/screen/pages.h"
-#include "runtime/screen/palettes.h"
 #include "tests/display/frame_picture.h"
-#include "tests/support/scripted.h"
+#include "tests/screen/screen_testing.h"
 
 namespace xytest {
 
@@ -39,16 +36,13 @@ struct frame_copy {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-class FrameTest : public ::testing::Test {
+// Pages are written through ScreenTest::page(), the output page, which is the visible page in
+// every frame test.
+class FrameTest : public ScreenTest {
  protected:
   void SetUp() override {
-    backend_ = &scripted();
-    fresh_runtime();
-    rt::font_metrics_init();
-    rt::palettes_load();
-    rt::screen_tables_init();
-    rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
-    ASSERT_NE(rt::visible_page_record(), nullptr);
+    ScreenTest::SetUp();
+    ASSERT_EQ(rt::visible_page_record(), &page());
     display::frame_table_reset();
     display::composition_reset();
     rt::composition_count.store(0);
@@ -67,8 +61,6 @@ class FrameTest : public ::testing::Test {
                                          f->pixels, f->frame_width, f->frame_height);
     std::printf("newest frame written to %s\n", file.c_str());
   }
-
-  rt::screen_image& page() { return *rt::visible_page_record(); }
 
   void put(int col, int row, uint8_t code, uint8_t attr) {
     rt::cell_store(page(), static_cast<size_t>(row - 1) * page().width + (col - 1),
@@ -125,8 +117,6 @@ class FrameTest : public ::testing::Test {
     }
     return out;
   }
-
-  platform::scripted_backend* backend_ = nullptr;
 };
 
 }  // namespace xytest
