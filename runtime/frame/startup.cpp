@@ -11,6 +11,12 @@
 #include "runtime/frame/emulated_memory.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/timers.h"
+#include "runtime/files/file_ops.h"
+#include "runtime/screen/builtin_images.h"
+#include "runtime/screen/image_table.h"
+#include "runtime/screen/pages.h"
+#include "runtime/screen/palettes.h"
+#include "runtime/screen/print.h"
 
 namespace rt {
 
@@ -84,8 +90,10 @@ void startup_before_threads(int argc, char** argv) {
   //    when memory is exhausted at start.
   if (!runtime_lists_create()) raise_error(257);
   // 2. The console check belongs to the console-window setting, which is never on.
-  // 3. Timer record 0 exists, inactive (timers_init); the image table is cleared and its two
-  //    reserved handles taken by the screen subsystem.
+  // 3. Timer record 0 exists, inactive (timers_init); the font metrics, and the image table
+  //    cleared with its two reserved handles taken.
+  font_metrics_init();
+  screen_tables_init();
   // 4. Variable storage and the emulated first megabyte.
   var_area_init(kVarAreaBlock);
   emulated_memory_clear();
@@ -108,8 +116,14 @@ void startup_before_threads(int argc, char** argv) {
   command_line = build_command_line(argc, argv);
   // 9. The clock base.
   record_clock_base();
-  // 10-12. Keyboard state, palettes and fonts, and text mode 0 come with the keyboard and
-  //        screen subsystems.
+  // 10. Keyboard state comes with the keyboard subsystem.
+  // 11. The palettes (fonts are glyph tables of the display side, nothing to load).
+  palettes_load();
+  // 12. Text mode 0: the eight 80x25 pages, page 0 selected; the two built-in images. The
+  //     file layer's screen device prints through the same path.
+  screen_mode_set(kTextMode, 0, 0, kModeGiven);
+  builtin_images_create();
+  file_screen_print = print_bytes;
   // 13. Input-device registration serves device features this tool does not use.
 }
 

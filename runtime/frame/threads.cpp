@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "runtime/files/file_ops.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/timers.h"
@@ -64,8 +65,7 @@ void display_thread(void*) {
     if (program_ended.load() != 0) orderly_exit();
     g_display_pass ^= 1;
     if (g_display_pass == 1) {
-      // Frame composition from the visible page (when auto_display is nonzero) comes with
-      // the display subsystem.
+      composition_slot();
     } else {
       // The lock-key watch comes with the keyboard subsystem.
     }

@@ -1,0 +1,25 @@
+// The composition slot of display_thread: the entry into frame composition, which the
+// executable sets (runtime/ does not include the display side), and the slot counter.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace rt {
+
+// Composes a frame from the visible page. Set by the executable (or a test) before
+// start_threads; null: display_thread composes nothing.
+using compose_fn = void (*)();
+extern compose_fn compose_entry;
+
+// Counts composition slots; bit 3 (value 8) is the blink and cursor phase.
+// Writer: display_thread (composition_slot). Readers: composition (same thread), tests.
+extern std::atomic<uint32_t> composition_count;
+
+constexpr uint32_t kPhaseBit = 8;  // composition_count bit of the blink and cursor phase
+
+// One composition slot, run by display_thread on every second pass: composes when
+// auto_display is non-zero, then counts the slot either way.
+void composition_slot();
+
+}  // namespace rt
