@@ -258,7 +258,9 @@ TEST_F(Startup, ClockBaseWaitSleepsInsteadOfSpinning) {
   ASSERT_TRUE(platform::posix_services().change_directory(text_of(rt::start_directory).c_str()));
   std::printf("clock-base wait: %.3f s wall, %.3f s CPU\n", wall, cpu);
   EXPECT_GT(wall, 0.5);
-  EXPECT_LT(cpu, wall / 10);
+  // A busy wait spends nearly the whole wall time on the processor; the rest of start-up
+  // (the text pages among it) costs a tenth of a second at most, also under ThreadSanitizer.
+  EXPECT_LT(cpu, wall / 4);
 }
 
 }  // namespace
