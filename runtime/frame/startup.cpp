@@ -12,6 +12,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/timers.h"
 #include "runtime/files/file_ops.h"
+#include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/builtin_images.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
@@ -116,7 +117,8 @@ void startup_before_threads(int argc, char** argv) {
   command_line = build_command_line(argc, argv);
   // 9. The clock base.
   record_clock_base();
-  // 10. Keyboard state comes with the keyboard subsystem.
+  // 10. The lock keys and the modifiers held now, and an empty key ring.
+  keyboard_state_init();
   // 11. The palettes (fonts are glyph tables of the display side, nothing to load).
   palettes_load();
   // 12. Text mode 0: the eight 80x25 pages, page 0 selected; the two built-in images. The

@@ -39,7 +39,10 @@ void full_screen_step() {
   const full_screen_pair next =
       kCycle[(cycle_position(current, full_screen_smoothing.load()) + 1) % kCycleLength];
   full_screen_smoothing.store(next.smoothing);
-  if (next.state != full_screen_state.load()) full_screen_request.store(next.state);
+  // A step back to the state already shown withdraws a request still pending, so a late
+  // request cannot carry the window away from the state the cycle now stands on.
+  full_screen_request.store(next.state != full_screen_state.load() ? next.state
+                                                                     : kFullScreenNone);
   graphics_full_redraw.store(1);
 }
 
