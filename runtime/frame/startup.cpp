@@ -29,6 +29,7 @@ char** process_argv = nullptr;
 int64_t clock_base_ms = 0;
 int64_t clock_base_midnight_ms = 0;
 routine_fn program_entry = nullptr;
+window_fn window_entry = nullptr;
 
 namespace {
 
@@ -149,8 +150,8 @@ int process_entry(int argc, char** argv) {
   runtime_tables_init();
   startup_before_threads(argc, argv);
   start_threads();
-  // 15-17. The window, GLEW and the callbacks come with the display subsystem; until then
-  // this thread only waits while display_thread runs the process and ends it.
+  // 15-17. The window, GLEW, the callbacks and the main loop.
+  if (window_entry != nullptr) return window_entry(argc, argv);
   for (;;) platform::os().sleep_ms(1000);
   return 0;
 }
