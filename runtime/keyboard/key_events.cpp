@@ -50,6 +50,7 @@ void queue_result(int32_t r, int32_t scan) {
 }  // namespace
 
 void key_down_event(int32_t code) {
+  if (code < 0) return;  // no key has a negative code (kNoKey among them)
   if (code == 0) code = kStateKeyZero;
   const bool insert_was_held = code == kKeyInsert && key_held(kKeyInsert);
   const bool scroll_was_held = code == kKeyScrollLock && key_held(kKeyScrollLock);
@@ -107,6 +108,7 @@ void key_down_event(int32_t code) {
 }
 
 void key_up_event(int32_t code) {
+  if (code < 0) return;
   held_keys_remove(code == 0 ? kStateKeyZero : code);
 }
 

@@ -69,8 +69,9 @@ int32_t glut_special_to_key(int n);
 // the pair in the key ring. Callers: window_thread (the callbacks and the Pause/Break hook),
 // display_thread (lock_keys_sync; lock keys only, which never reach the ring), start-up.
 // Only window_thread may report keys that queue pairs: the ring has a single producer.
+// A negative code is no key and changes nothing.
 void key_down_event(int32_t code);
-// A key went up: removes it from held_keys. Never touches the ring.
+// A key went up: removes it from held_keys. Never touches the ring. Negative: nothing.
 void key_up_event(int32_t code);
 
 // ---- held_keys: the keys down now, each once, in order of pressing. Safe to call from any

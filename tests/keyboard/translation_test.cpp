@@ -57,6 +57,7 @@ const translation_case kTranslations[] = {
     {"key code 0", {}, raw(0), bytes({0})},
     {"extended key without a row", {}, raw(0x3A00), bytes({0, 0x3A})},
     {"Shift alone", {}, spc(kGlutLeftShift), ""},
+    {"a negative code is no key", {}, raw(rt::kNoKey), ""},
 };
 
 class translation_test : public keyboard_test,
