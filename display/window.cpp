@@ -6,6 +6,9 @@
 #include <GL/glx.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -33,6 +36,7 @@ namespace {
 constexpr int kLayerPositions = 6;   // 0 the clear, 1-4 the layers, 5 the bars
 constexpr int kBarPosition = 5;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kHeadlessWaitMs = 1000;
 
 bool g_drawing = false;           // draw_window's re-entry guard
 int64_t g_bar_image = 0;          // the 1x1 opaque black image the bars are drawn with
@@ -41,6 +45,23 @@ uint32_t g_bar_pixel = kOpaqueBlack;
 std::mutex g_posted_lock;         // guards g_posted
 std::vector<std::function<void()>> g_posted;
 std::atomic<bool> g_leave{false};
+
+// The process may end from another thread (display_thread's orderly exit) while the main
+// loop runs. The window library and the GL driver tear themselves down in exit handlers, so
+// the window thread is parked first, between two callbacks, where it touches neither.
+constexpr int kParkAsked = 1;
+constexpr int kParked = 2;
+constexpr uint32_t kParkWaitMs = 2000;  // a thread held in a modal box is not waited for
+std::atomic<int> g_park{0};
+std::atomic<std::thread::id> g_window_thread{};
+
+void park_window_thread_at_exit() {
+  if (std::this_thread::get_id() == g_window_thread.load()) return;
+  g_park.store(kParkAsked);
+  for (uint32_t waited = 0; g_park.load() != kParked && waited < kParkWaitMs; ++waited) {
+    platform::os().sleep_ms(1);
+  }
+}
 
 void run_posted() {
   std::vector<std::function<void()>> work;
@@ -211,6 +232,10 @@ void draw_window() {
 }
 
 void redisplay_timer(int value) {
+  if (g_park.load() == kParkAsked) {
+    g_park.store(kParked);
+    for (;;) platform::os().sleep_ms(kHeadlessWaitMs);
+  }
   glutPostRedisplay();
   pause_break_poll();
   run_posted();
@@ -243,6 +268,14 @@ void window_leave() { g_leave.store(true); }
 
 int window_run(int argc, char** argv) {
   platform::ensure_xlib_threads();
+  // Without an X server the window library would end the process; the run goes on without
+  // a window instead, as in a terminal (boxes then ask there), until display_thread ends it.
+  if (Display* probe = XOpenDisplay(nullptr)) {
+    XCloseDisplay(probe);
+  } else {
+    std::fputs("xyraster: no X display; running without a window\n", stderr);
+    for (;;) platform::os().sleep_ms(kHeadlessWaitMs);
+  }
   int glut_argc = argc;
   glutInit(&glut_argc, argv);
   // The close request never reaches the library (close_hook_install); should the main loop
@@ -261,6 +294,11 @@ int window_run(int argc, char** argv) {
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) rt::alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
   framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object");
+  // Exit handlers run last-registered first: registered once the window library, the GL
+  // driver and its code generator are loaded (and have registered theirs), this one runs
+  // before any of them tears down what the window thread may be using.
+  g_window_thread.store(std::this_thread::get_id());
+  std::atexit(park_window_thread_at_exit);
   close_hook_install(glXGetCurrentDisplay());
   pause_break_open(id);
 

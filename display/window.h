@@ -22,7 +22,8 @@ constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
 // titled "Untitled" (window_ready and main_window set), GLEW (an error is shown in an
 // "Alert" box and start-up goes on; framebuffer-object support recorded), the close
 // request and Pause/Break hooks, the callbacks, then the main loop. Returns only when the
-// main loop is left (window_leave), with 0. window_thread.
+// main loop is left (window_leave), with 0. Without an X display there is no window: the
+// thread waits while display_thread runs the process and ends it. window_thread.
 int window_run(int argc, char** argv);
 
 // The display callback: picks the newest composed frame, keeps the window at the frame's
