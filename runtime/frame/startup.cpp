@@ -12,6 +12,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/timers.h"
 #include "runtime/files/file_ops.h"
+#include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/builtin_images.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
@@ -28,6 +29,7 @@ char** process_argv = nullptr;
 int64_t clock_base_ms = 0;
 int64_t clock_base_midnight_ms = 0;
 routine_fn program_entry = nullptr;
+window_fn window_entry = nullptr;
 
 namespace {
 
@@ -116,7 +118,8 @@ void startup_before_threads(int argc, char** argv) {
   command_line = build_command_line(argc, argv);
   // 9. The clock base.
   record_clock_base();
-  // 10. Keyboard state comes with the keyboard subsystem.
+  // 10. The lock keys and the modifiers held now, and an empty key ring.
+  keyboard_state_init();
   // 11. The palettes (fonts are glyph tables of the display side, nothing to load).
   palettes_load();
   // 12. Text mode 0: the eight 80x25 pages, page 0 selected; the two built-in images. The
@@ -147,8 +150,8 @@ int process_entry(int argc, char** argv) {
   runtime_tables_init();
   startup_before_threads(argc, argv);
   start_threads();
-  // 15-17. The window, GLEW and the callbacks come with the display subsystem; until then
-  // this thread only waits while display_thread runs the process and ends it.
+  // 15-17. The window, GLEW, the callbacks and the main loop.
+  if (window_entry != nullptr) return window_entry(argc, argv);
   for (;;) platform::os().sleep_ms(1000);
   return 0;
 }

@@ -22,6 +22,13 @@ extern int64_t clock_base_midnight_ms; // milliseconds since midnight of that se
 using routine_fn = void (*)();
 extern routine_fn program_entry;
 
+// The window's start-up and main loop on window_thread, installed by the executable (the
+// runtime does not include the display side): creates the window and runs it; returns only
+// if the main loop ends, with the process exit code. Null (headless tests): window_thread
+// only waits while display_thread runs the process and ends it.
+using window_fn = int (*)(int argc, char** argv);
+extern window_fn window_entry;
+
 // What the runtime's static initialisers do before the entry: the return stack, the first
 // blocks of string storage, the file-table placeholders. Callable again by tests.
 void runtime_tables_init();

@@ -8,6 +8,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/timers.h"
+#include "runtime/keyboard/keyboard.h"
 
 namespace rt {
 
@@ -67,7 +68,7 @@ void display_thread(void*) {
     if (g_display_pass == 1) {
       composition_slot();
     } else {
-      // The lock-key watch comes with the keyboard subsystem.
+      lock_keys_sync();
     }
   }
 }

@@ -1,0 +1,29 @@
+// The key callbacks beside the window: modifiers are read here, inside the callback, the
+// only place the window library reports them; translation belongs to the keyboard.
+#include "display/key_callbacks.h"
+
+#include <GL/freeglut.h>
+
+#include "runtime/keyboard/keyboard.h"
+
+namespace display {
+
+void character_down(unsigned char key, int, int) {
+  rt::key_down_event(rt::glut_character_to_key(key, glutGetModifiers()));
+}
+
+void character_up(unsigned char key, int, int) {
+  rt::key_up_event(rt::glut_character_to_key(key, glutGetModifiers()));
+}
+
+void special_down(int key, int, int) {
+  const int32_t code = rt::glut_special_to_key(key);
+  if (code != rt::kNoKey) rt::key_down_event(code);
+}
+
+void special_up(int key, int, int) {
+  const int32_t code = rt::glut_special_to_key(key);
+  if (code != rt::kNoKey) rt::key_up_event(code);
+}
+
+}  // namespace display

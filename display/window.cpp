@@ -1,0 +1,317 @@
+// The window's start-up, redraw timer, drawing callback and reshape callback.
+#include "display/window.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "display/compose.h"
+#include "display/frame_table.h"
+#include "display/gl_draw.h"
+#include "display/hardware_image.h"
+#include "display/key_callbacks.h"
+#include "display/window_state.h"
+#include "display/x11_window_hooks.h"
+#include "platform/platform.h"
+#include "platform/x11_dialog.h"
+#include "runtime/errors/errors.h"
+#include "runtime/frame/flags.h"
+#include "runtime/keyboard/full_screen.h"
+
+namespace display {
+
+window_counters counters;
+std::atomic<unsigned long> window_id{0};
+
+namespace {
+
+constexpr int kLayerPositions = 6;   // 0 the clear, 1-4 the layers, 5 the bars
+constexpr int kBarPosition = 5;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kHeadlessWaitMs = 1000;
+
+bool g_drawing = false;           // draw_window's re-entry guard
+int64_t g_bar_image = 0;          // the 1x1 opaque black image the bars are drawn with
+uint32_t g_bar_pixel = kOpaqueBlack;
+
+std::mutex g_posted_lock;         // guards g_posted
+std::vector<std::function<void()>> g_posted;
+std::atomic<bool> g_leave{false};
+
+// The process may end from another thread (display_thread's orderly exit) while the main
+// loop runs. The window library and the GL driver tear themselves down in exit handlers, so
+// the window thread is parked first, between two callbacks, where it touches neither.
+constexpr int kParkAsked = 1;
+constexpr int kParked = 2;
+constexpr uint32_t kParkWaitMs = 2000;  // a thread held in a modal box is not waited for
+std::atomic<int> g_park{0};
+std::atomic<std::thread::id> g_window_thread{};
+
+void park_window_thread_at_exit() {
+  if (std::this_thread::get_id() == g_window_thread.load()) return;
+  g_park.store(kParkAsked);
+  for (uint32_t waited = 0; g_park.load() != kParked && waited < kParkWaitMs; ++waited) {
+    platform::os().sleep_ms(1);
+  }
+}
+
+void run_posted() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> hold(g_posted_lock);
+    work.swap(g_posted);
+  }
+  for (std::function<void()>& w : work) w();
+}
+
+// Puts the window back to the frame's size (or, for a resizable window, to the frame's
+// aspect ratio) when the frame or the window changed size.
+void keep_window_size(int32_t fw, int32_t fh) {
+  window_state& w = window;
+  const bool frame_changed = fw != w.frame_width || fh != w.frame_height;
+  w.frame_width = fw;
+  w.frame_height = fh;
+  w.frame_aspect = static_cast<float>(fw) / static_cast<float>(fh);
+  const float aspect = static_cast<float>(w.width) / static_cast<float>(w.height);
+  if (w.resize_mode != 0 && aspect != w.adjusted_aspect && aspect != w.frame_aspect) {
+    int32_t nw = w.width;
+    int32_t nh = w.height;
+    const bool width_changed = w.width != w.previous_width;
+    const bool height_changed = w.height != w.previous_height;
+    const bool keep_height =
+        !width_changed ||
+        (height_changed &&
+         std::abs(w.height - w.previous_height) * w.previous_width <
+             std::abs(w.width - w.previous_width) * w.previous_height);
+    if (keep_height) {
+      nw = static_cast<int32_t>(std::lround(static_cast<float>(nh) * w.frame_aspect));
+    } else {
+      nh = static_cast<int32_t>(std::lround(static_cast<float>(nw) / w.frame_aspect));
+    }
+    w.adjusted_aspect = w.frame_aspect;
+    glutReshapeWindow(nw, nh);
+    glutPostRedisplay();
+    w.reshape_pending = 1;
+  } else if ((w.width != fw || w.height != fh) && (w.window_follows_frame != 0 || frame_changed)) {
+    glutReshapeWindow(fw, fh);
+    glutPostRedisplay();
+    w.reshape_pending = 1;
+  }
+}
+
+void carry_out_full_screen(int32_t fw, int32_t fh) {
+  const int32_t request = rt::full_screen_request.load();
+  if (window.reshape_pending != 0 || request == rt::kFullScreenNone) return;
+  if (request != rt::kFullScreenWindowed) {
+    if (rt::full_screen_state.load() == rt::kFullScreenWindowed) glutFullScreen();
+    rt::full_screen_state.store(request);
+  } else {
+    if (rt::full_screen_state.load() != rt::kFullScreenWindowed) {
+      glutReshapeWindow(fw, fh);
+      glutPostRedisplay();
+      window.reshape_pending = 1;
+    }
+    rt::full_screen_state.store(rt::kFullScreenWindowed);
+  }
+  rt::full_screen_request.store(rt::kFullScreenNone);
+}
+
+void draw_software_layer(const pixel_frame& frame, bool new_frame, int position) {
+  if (new_frame && software_screen_hardware_frame != 0) {
+    free_hardware_img(software_screen_hardware_frame, 0);
+    software_screen_hardware_frame = 0;
+  }
+  if (new_frame || software_screen_hardware_frame == 0) {
+    software_screen_hardware_frame =
+        hardware_image_create(frame.frame_width, frame.frame_height, frame.pixels, 0);
+    if (software_screen_hardware_frame == 0) {
+      rt::alert_text("Invalid software_screen_hardware_frame!!");
+      return;
+    }
+  }
+  const hardware_image* image = hardware_image_get(software_screen_hardware_frame);
+  if (image == nullptr) {
+    rt::alert_text("Invalid software_screen_hardware_frame!");
+    return;
+  }
+  draw_image_quad({0, 0, frame.frame_width - 1, frame.frame_height - 1},
+                  software_screen_hardware_frame, kRenderTargetWindow,
+                  {0, 0, image->width - 1, image->height - 1}, position > 1,
+                  window.smooth_scaling != 0);
+  flush_batch();
+}
+
+// The black strips beside (bar_mode 1) or above and below (bar_mode 2) the drawn frame.
+void draw_bars() {
+  const window_state& w = window;
+  if (w.bar_mode == kBarsNone) return;
+  if (hardware_image_get(g_bar_image) == nullptr) {
+    g_bar_image = hardware_image_create(1, 1, &g_bar_pixel, 0);
+  }
+  const rect d = w.destination;
+  rect strips[2];
+  if (w.bar_mode == kBarsLeftRight) {
+    strips[0] = {0, 0, d.x0 - 1, w.height - 1};
+    strips[1] = {d.x1 + 1, 0, w.width - 1, w.height - 1};
+  } else {
+    strips[0] = {0, 0, w.width - 1, d.y0 - 1};
+    strips[1] = {0, d.y1 + 1, w.width - 1, w.height - 1};
+  }
+  for (const rect& s : strips) {
+    if (s.x1 < s.x0 || s.y1 < s.y0) continue;
+    draw_image_quad_window_pixels(s, g_bar_image, {0, 0, 0, 0}, false, false);
+  }
+  flush_batch();
+}
+
+void draw_layers(const pixel_frame& frame, bool new_frame) {
+  const int32_t software_position = software_layer.load();
+  for (int position = 0; position < kLayerPositions; ++position) {
+    if (position == 0) {
+      gl_set_render_target(kRenderTargetWindow);
+      gl_set_projection(kProjectionNone);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (position == software_position) {
+      draw_software_layer(frame, new_frame, position);
+    } else if (position == kBarPosition) {
+      draw_bars();
+    }
+    // The hardware-image and program-drawing layers belong to program features.
+  }
+}
+
+}  // namespace
+
+void draw_window() {
+  if (g_drawing) return;
+  g_drawing = true;
+  counters.draw_calls.fetch_add(1, std::memory_order_relaxed);
+  const pixel_frame* frame = frame_pick();
+  if (frame == nullptr) {
+    g_drawing = false;
+    return;
+  }
+  const bool new_frame = frame->number != window.shown_number;
+  if (new_frame) {
+    window.shown_number = frame->number;
+    counters.frames_picked.fetch_add(1, std::memory_order_relaxed);
+  }
+  const int64_t latest = latest_frame_number.load();
+  if (latest == window.last_drawn_number && !new_frame &&
+      rt::full_screen_request.load() == rt::kFullScreenNone && window.force_redraw == 0) {
+    g_drawing = false;
+    return;
+  }
+  const int32_t fw = frame->frame_width;
+  const int32_t fh = frame->frame_height;
+  window.force_redraw = 0;
+  if (rt::full_screen_state.load() == rt::kFullScreenWindowed &&
+      rt::full_screen_request.load() == rt::kFullScreenNone) {
+    keep_window_size(fw, fh);
+  }
+  carry_out_full_screen(fw, fh);
+  // In full screen the window keeps its size, but the picture follows the frame.
+  window.frame_width = fw;
+  window.frame_height = fh;
+  compute_destination();
+  draw_layers(*frame, new_frame);
+  window.last_drawn_number = latest;
+  if ((rt::suspend_flag.load() & 1) == 0) {
+    glutSwapBuffers();
+    counters.frames_swapped.fetch_add(1, std::memory_order_relaxed);
+  }
+  g_drawing = false;
+}
+
+void redisplay_timer(int value) {
+  if (g_park.load() == kParkAsked) {
+    g_park.store(kParked);
+    for (;;) platform::os().sleep_ms(kHeadlessWaitMs);
+  }
+  glutPostRedisplay();
+  pause_break_poll();
+  run_posted();
+  if (g_leave.load()) {
+    glutLeaveMainLoop();
+    return;
+  }
+  platform::os().sleep_ms(kRedrawSleepMs);
+  int next = 1000 / kRedrawRate - static_cast<int>(kRedrawSleepMs);
+  if (next < 1) next = 1;
+  glutTimerFunc(static_cast<unsigned>(next), redisplay_timer, value);
+}
+
+void window_reshaped(int width, int height) {
+  window.previous_width = window.width;
+  window.previous_height = window.height;
+  window.width = width;
+  window.height = height;
+  window.reshape_pending = 0;
+  window.force_redraw = 1;
+  gl_cache.projection = kProjectionNone;
+}
+
+void window_post(std::function<void()> work) {
+  std::lock_guard<std::mutex> hold(g_posted_lock);
+  g_posted.push_back(std::move(work));
+}
+
+void window_leave() { g_leave.store(true); }
+
+int window_run(int argc, char** argv) {
+  platform::ensure_xlib_threads();
+  // Without an X server the window library would end the process; the run goes on without
+  // a window instead, as in a terminal (boxes then ask there), until display_thread ends it.
+  if (Display* probe = XOpenDisplay(nullptr)) {
+    XCloseDisplay(probe);
+  } else {
+    std::fputs("xyraster: no X display; running without a window\n", stderr);
+    for (;;) platform::os().sleep_ms(kHeadlessWaitMs);
+  }
+  int glut_argc = argc;
+  glutInit(&glut_argc, argv);
+  // The close request never reaches the library (close_hook_install); should the main loop
+  // end anyway, it returns here instead of ending the process.
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutInitDisplayMode(kDisplayMode);
+  glutInitWindowSize(kFrameStartWidth, kFrameStartHeight);
+  glutInitWindowPosition(0, 0);
+  if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform::os().exit_process(1);
+  glutCreateWindow(kWindowTitle);
+  const unsigned long id = glXGetCurrentDrawable();
+  window_id.store(id);
+  rt::main_window.store(id);
+  rt::window_ready.store(1);
+
+  const GLenum glew = glewInit();
+  if (glew != GLEW_OK) rt::alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
+  framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object");
+  // Exit handlers run last-registered first: registered once the window library, the GL
+  // driver and its code generator are loaded (and have registered theirs), this one runs
+  // before any of them tears down what the window thread may be using.
+  g_window_thread.store(std::this_thread::get_id());
+  std::atexit(park_window_thread_at_exit);
+  close_hook_install(glXGetCurrentDisplay());
+  pause_break_open(id);
+
+  glutDisplayFunc(draw_window);
+  glutTimerFunc(kFirstRedrawMs, redisplay_timer, 0);
+  glutKeyboardFunc(character_down);
+  glutKeyboardUpFunc(character_up);
+  glutSpecialFunc(special_down);
+  glutSpecialUpFunc(special_up);
+  // Mouse, motion and wheel input serve program features this tool does not use.
+  glutReshapeFunc(window_reshaped);
+  glutMainLoop();
+  return 0;
+}
+
+}  // namespace display

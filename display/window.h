@@ -1,0 +1,57 @@
+// The window: its creation and start-up on window_thread, the redraw timer, the drawing
+// callback draw_window that presents the frames display_thread composes, and the reshape
+// callback. Everything here runs on window_thread inside the window library's main loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace display {
+
+// The window library's display mode: double-buffered RGBA with depth buffer and
+// multisampling.
+constexpr unsigned kDisplayMode = 146;
+constexpr char kWindowTitle[] = "Untitled";
+constexpr int kRedrawRate = 60;          // redraws a second asked for
+constexpr unsigned kFirstRedrawMs = 8;   // the redraw timer's first wait
+constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
+
+// Creates the window and runs it: the window library with the process arguments, the
+// display mode (impossible: the process ends with status 1), a 640x400 window at 0,0
+// titled "Untitled" (window_ready and main_window set), GLEW (an error is shown in an
+// "Alert" box and start-up goes on; framebuffer-object support recorded), the close
+// request and Pause/Break hooks, the callbacks, then the main loop. Returns only when the
+// main loop is left (window_leave), with 0. Without an X display there is no window: the
+// thread waits while display_thread runs the process and ends it. window_thread.
+int window_run(int argc, char** argv);
+
+// The display callback: picks the newest composed frame, keeps the window at the frame's
+// size, carries out a full-screen request, and draws the layers; swaps unless the picture
+// is suspended (Pause). Draws nothing before the first frame is ready, and only when a new
+// frame, a changed latest_frame_number, a full-screen request or a reshape asks for it.
+void draw_window();
+// The redraw timer: asks for a redisplay, takes Pause/Break from the X server and runs the
+// posted work, sleeps 4 ms and re-arms itself for 1000/60 - 4 = 12 ms.
+void redisplay_timer(int value);
+// The reshape callback: records the new size and forces the next drawing.
+void window_reshaped(int width, int height);
+
+// Work for window_thread (for example GL work of tests); runs at the next redraw tick, in
+// posting order. Any thread.
+void window_post(std::function<void()> work);
+// Asks the main loop to return from window_run at the next redraw tick. Any thread.
+void window_leave();
+
+// Counters of the drawing, for benchmarks and tests. Writer: window_thread. Readers: any.
+struct window_counters {
+  std::atomic<uint64_t> draw_calls{0};     // draw_window entered (not re-entered)
+  std::atomic<uint64_t> frames_swapped{0};  // drawings that reached the screen
+  std::atomic<uint64_t> frames_picked{0};   // new frames taken from frame_table
+};
+extern window_counters counters;
+
+// The X window id of the window (0 until it exists). Writer: window_run. Readers: any.
+extern std::atomic<unsigned long> window_id;
+
+}  // namespace display

@@ -1,0 +1,93 @@
+// The close request hook on the window library's connection, and the Pause/Break listener
+// on a connection of its own.
+#include "display/x11_window_hooks.h"
+
+#include <array>
+
+#include "runtime/frame/flags.h"
+#include "runtime/keyboard/keyboard.h"
+
+// Xlib's internal header (for the wire-to-event hook) defines min and max as macros; it
+// comes after every C++ header.
+#include <X11/XKBlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#undef min
+#undef max
+
+namespace display {
+
+namespace {
+
+// The close hook runs inside Xlib with the display locked: it may only look at the event
+// and set the flag. The atoms are fetched before it is installed.
+using wire_to_event_fn = Bool (*)(Display*, XEvent*, xEvent*);
+wire_to_event_fn g_previous_wire_to_event = nullptr;
+Atom g_wm_protocols = None;
+Atom g_wm_delete_window = None;
+
+Bool close_request_filter(Display* dpy, XEvent* event, xEvent* wire) {
+  const Bool converted = g_previous_wire_to_event(dpy, event, wire);
+  if (converted && event->type == ClientMessage &&
+      event->xclient.message_type == g_wm_protocols &&
+      static_cast<Atom>(event->xclient.data.l[0]) == g_wm_delete_window) {
+    rt::exit_request.fetch_or(1);
+    return False;  // Xlib drops the event: the window library never sees it
+  }
+  return converted;
+}
+
+// The Pause/Break connection and, per key code, the code its press reported (0: none), so
+// that a release reports the same code even when Ctrl was let go first.
+Display* g_keys = nullptr;
+std::array<int32_t, 256> g_pressed_code{};
+
+int32_t code_of(XKeyEvent* key) {
+  char text[8];
+  KeySym sym = NoSymbol;
+  XLookupString(key, text, sizeof text, &sym, nullptr);
+  if (sym == XK_Pause) return rt::kKeyPause;
+  if (sym == XK_Break) return rt::kKeyBreak;
+  return 0;
+}
+
+}  // namespace
+
+void close_hook_install(Display* dpy) {
+  g_wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  g_wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  g_previous_wire_to_event = XESetWireToEvent(dpy, ClientMessage, close_request_filter);
+  if (g_previous_wire_to_event == nullptr) g_previous_wire_to_event = _XWireToEvent;
+}
+
+bool pause_break_open(Window window) {
+  g_keys = XOpenDisplay(nullptr);
+  if (g_keys == nullptr) return false;
+  // Without detectable auto-repeat a held key sends a release before every repeat.
+  XkbSetDetectableAutoRepeat(g_keys, True, nullptr);
+  XSelectInput(g_keys, window, KeyPressMask | KeyReleaseMask);
+  XFlush(g_keys);
+  return true;
+}
+
+void pause_break_poll() {
+  if (g_keys == nullptr) return;
+  while (XPending(g_keys) > 0) {
+    XEvent event;
+    XNextEvent(g_keys, &event);
+    if (event.type != KeyPress && event.type != KeyRelease) continue;
+    const unsigned keycode = event.xkey.keycode & 0xFF;
+    if (event.type == KeyPress) {
+      const int32_t code = code_of(&event.xkey);
+      if (code == 0) continue;
+      g_pressed_code[keycode] = code;
+      rt::key_down_event(code);
+    } else if (g_pressed_code[keycode] != 0) {
+      rt::key_up_event(g_pressed_code[keycode]);
+      g_pressed_code[keycode] = 0;
+    }
+  }
+}
+
+}  // namespace display

@@ -1,0 +1,73 @@
+// Alt+Enter on the real window steps through the full-screen cycle: stretched, stretched and
+// smoothed, aspect kept with black bars, aspect kept and smoothed, and back to the window
+// at 640x400. Needs a 1920x1080 screen.
+#include <X11/keysym.h>
+
+#include "runtime/keyboard/full_screen.h"
+#include "tests/window/window_testing.h"
+
+namespace xytest {
+namespace {
+
+using WindowFullScreenTest = WindowTest;
+
+constexpr uint32_t kGrey = 0xAAAAAA;  // palette colour 7, the page's background below
+constexpr uint32_t kBarBlack = 0x000000;
+
+TEST_F(WindowFullScreenTest, AltEnterStepsThroughTheCycleAndBackToTheWindow) {
+  const int screen_w = DisplayWidth(probe_.display(), DefaultScreen(probe_.display()));
+  const int screen_h = DisplayHeight(probe_.display(), DefaultScreen(probe_.display()));
+  ASSERT_EQ(std::make_pair(screen_w, screen_h), std::make_pair(1920, 1080))
+      << "this test needs a 1920x1080 screen";
+  ASSERT_EQ(rt::full_screen_state.load(), rt::kFullScreenWindowed);
+  // A page of grey spaces: the frame is grey wherever it is drawn, bars are black.
+  fill_page(' ', 0x70);
+  ASSERT_TRUE(wait_new_picture());
+
+  struct step {
+    const char* name;
+    int32_t state;
+    int32_t smoothing;
+    int width, height;
+    int frame_x0, frame_x1;  // first and last window column the frame covers
+  };
+  const step steps[] = {
+      {"stretched", rt::kFullScreenStretched, 0, 1920, 1080, 0, 1919},
+      {"stretched, smoothed", rt::kFullScreenStretched, 1, 1920, 1080, 0, 1919},
+      // 640x400 keeps its ratio 1.6 on 1080 rows: 1728 columns, centred from column 96.
+      {"aspect kept", rt::kFullScreenAspect, 0, 1920, 1080, 96, 1823},
+      {"aspect kept, smoothed", rt::kFullScreenAspect, 1, 1920, 1080, 96, 1823},
+      {"windowed", rt::kFullScreenWindowed, 0, 640, 400, 0, 639},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.name);
+    type(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(wait_until([&] {
+      return rt::full_screen_request.load() == rt::kFullScreenNone &&
+             rt::full_screen_state.load() == s.state &&
+             rt::full_screen_smoothing.load() == s.smoothing &&
+             size() == std::make_pair(s.width, s.height);
+    })) << "state " << rt::full_screen_state.load() << ", smoothing "
+        << rt::full_screen_smoothing.load() << ", window " << size().first << "x"
+        << size().second;
+    ASSERT_TRUE(wait_new_picture());
+    const screenshot& shot = shoot();
+    ASSERT_EQ(shot.width, s.width);
+    for (int y : {0, s.height / 2, s.height - 1}) {
+      SCOPED_TRACE("row " + std::to_string(y));
+      EXPECT_EQ(shot.at(s.frame_x0, y), kGrey);
+      EXPECT_EQ(shot.at(s.frame_x1, y), kGrey);
+      if (s.frame_x0 > 0) {
+        EXPECT_EQ(shot.at(0, y), kBarBlack);
+        EXPECT_EQ(shot.at(s.frame_x0 - 1, y), kBarBlack);
+        EXPECT_EQ(shot.at(s.frame_x1 + 1, y), kBarBlack);
+        EXPECT_EQ(shot.at(s.width - 1, y), kBarBlack);
+      }
+    }
+  }
+  fill_page(' ', 0x07);
+  ASSERT_TRUE(wait_new_picture());
+}
+
+}  // namespace
+}  // namespace xytest

@@ -1,0 +1,217 @@
+// Shared by the window tests: the program's one real window, started once for the whole
+// test program on a thread standing for window_thread, with a thread standing for
+// display_thread's composition slots; a look at the window's pixels through a probe
+// connection; and a picture of what the test saw, left behind when it fails.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/compose.h"
+#include "display/frame_table.h"
+#include "display/window.h"
+#include "runtime/containers/runtime_lists.h"
+#include "runtime/frame/display_slot.h"
+#include "runtime/frame/flags.h"
+#include "runtime/keyboard/keyboard.h"
+#include "runtime/screen/image_table.h"
+#include "runtime/screen/pages.h"
+#include "runtime/screen/palettes.h"
+#include "tests/display/frame_picture.h"
+#include "tests/gui/x11_harness.h"
+#include "tests/support/scripted.h"
+
+namespace xytest {
+
+using namespace std::chrono_literals;
+
+// Generous: CI is a loaded two-core machine and the GL driver draws in software.
+constexpr auto kWindowWait = 20s;
+
+// The window of this test program. SetUp prepares the runtime as start-up does (text mode
+// 0, the key ring), installs the scripted backend (boxes are recorded and answered OK),
+// starts the composer and the window and waits for the window to be viewable; TearDown
+// leaves the main loop and joins both threads, so nothing draws while the process exits.
+class window_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    backend_ = &scripted();
+    fresh_runtime();
+    ASSERT_TRUE(rt::runtime_lists_create());
+    rt::font_metrics_init();
+    rt::palettes_load();
+    rt::screen_tables_init();
+    rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
+    rt::keyboard_reset();
+    rt::keyboard_state_init();
+    display::frame_table_reset();
+    display::composition_reset();
+    rt::compose_entry = display::compose_frame;
+    rt::display_started.store(1);
+    composer_ = std::thread([this] { compose_loop(); });
+    window_thread_ = std::thread([] {
+      static char name[] = "test_window";
+      static char* argv[] = {name, nullptr};
+      display::window_run(1, argv);
+    });
+    x11_probe probe;
+    ASSERT_TRUE(probe.ok()) << "the window tests need an X display (run them under xvfb-run)";
+    ASSERT_NE(probe.wait_for_window("Untitled", kWindowWait), 0u) << "the window never appeared";
+  }
+
+  void TearDown() override {
+    display::window_leave();
+    if (window_thread_.joinable()) window_thread_.join();
+    stop_.store(true);
+    if (composer_.joinable()) composer_.join();
+  }
+
+  static platform::scripted_backend& backend() { return *backend_; }
+
+ private:
+  // display_thread's rhythm: 15 ms and 1 ms asleep, a composition slot every second pass.
+  void compose_loop() {
+    unsigned pass = 0;
+    while (!stop_.load()) {
+      std::this_thread::sleep_for(15ms);
+      std::this_thread::sleep_for(1ms);
+      if ((++pass & 1) == 1) rt::composition_slot();
+    }
+  }
+
+  static inline platform::scripted_backend* backend_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread composer_;
+  std::thread window_thread_;
+};
+
+inline ::testing::Environment* const kWindowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new window_environment);
+
+// The window's client area as 0xRRGGBB values, row by row.
+struct screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(probe_.ok());
+    window_ = static_cast<Window>(display::window_id.load());
+    ASSERT_NE(window_, 0u);
+  }
+
+  // On failure the last screenshot taken is left as <test>.png beside the test program.
+  void TearDown() override {
+    if (!HasFailure() || last_.pixels.empty()) return;
+    std::vector<uint32_t> argb(last_.pixels);
+    for (uint32_t& p : argb) p |= 0xFF000000u;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto file = save_frame_picture(
+        std::string(info->test_suite_name()) + "." + info->name(), argb.data(), last_.width,
+        last_.height);
+    std::printf("what the window showed: %s\n", file.c_str());
+  }
+
+  rt::screen_image& page() { return *rt::visible_page_record(); }
+
+  // Fills the whole visible page with `code` in attribute `attr`.
+  void fill_page(uint8_t code, uint8_t attr) {
+    const size_t cells = static_cast<size_t>(page().width) * page().height;
+    for (size_t i = 0; i < cells; ++i) {
+      rt::cell_store(page(), i, static_cast<uint16_t>(code | attr << 8));
+    }
+  }
+
+  // The window's size as the X server has it.
+  std::pair<int, int> size() {
+    XWindowAttributes attrs{};
+    XGetWindowAttributes(probe_.display(), window_, &attrs);
+    return {attrs.width, attrs.height};
+  }
+
+  // Waits until `condition` holds, checking every 10 ms; false after kWindowWait.
+  static bool wait_until(const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + kWindowWait;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+  // Waits for `n` more swaps than now, so that whatever was changed before is on screen.
+  bool wait_swaps(uint64_t n) {
+    const uint64_t target = display::counters.frames_swapped.load() + n;
+    return wait_until([&] { return display::counters.frames_swapped.load() >= target; });
+  }
+
+  // Waits until the page as it stands now is on screen: two composition slots (the second
+  // one starts after this call and reads the page as it is), then two swaps after them.
+  bool wait_new_picture() {
+    const uint32_t slot = rt::composition_count.load();
+    if (!wait_until([&] { return rt::composition_count.load() >= slot + 2; })) return false;
+    return wait_swaps(2);
+  }
+
+  // The client area now.
+  const screenshot& shoot() {
+    last_ = screenshot{};
+    auto [w, h] = size();
+    XImage* image = XGetImage(probe_.display(), window_, 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image == nullptr) return last_;
+    last_.width = w;
+    last_.height = h;
+    last_.pixels.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        last_.pixels[static_cast<size_t>(y) * w + x] =
+            static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+      }
+    }
+    XDestroyImage(image);
+    return last_;
+  }
+
+  // Runs `work` on the window's thread (with its GL context) and waits for it.
+  static void on_window_thread(std::function<void()> work) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    display::window_post([&] {
+      work();
+      done.set_value();
+    });
+    ASSERT_EQ(finished.wait_for(kWindowWait), std::future_status::ready);
+  }
+
+  // Focuses the window and types: each key in `held` goes down, `key` is tapped, then the
+  // held keys come up in reverse order.
+  void type(KeySym key, std::initializer_list<KeySym> held = {}) {
+    probe_.focus(window_);
+    for (KeySym h : held) ASSERT_TRUE(probe_.key_down(h));
+    ASSERT_TRUE(probe_.tap(key));
+    for (auto it = std::rbegin(held); it != std::rend(held); ++it) ASSERT_TRUE(probe_.key_up(*it));
+  }
+
+  x11_probe probe_;
+  Window window_ = 0;
+  screenshot last_;
+};
+
+}  // namespace xytest
