@@ -14,8 +14,6 @@ constexpr uint32_t kInputFloat = 0x20000000;       // floating-point variable
 constexpr uint32_t kInputUnsigned = 0x10000000;    // unsigned integer
 constexpr uint32_t kInputNotWholeBytes = 0x01000000;  // neither cleared nor stored here
 constexpr uint32_t kInputWidthMask = 0x1FF;
-// What a whole-line type code of slot 1 is replaced by while the line is edited.
-constexpr uint32_t kInputWholeLineCode = 0xFFFFFE00;
 
 // Ready-made codes for the routine's variables.
 constexpr uint32_t kInputTypeString = kInputString;
