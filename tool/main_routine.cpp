@@ -208,6 +208,11 @@ rt_string* value_text(float value) { return trimmed(number_to_text_single(value)
 
 }  // namespace
 
+void main_routine_reset() {
+  v = variables{};
+  g_entered = false;
+}
+
 void main_routine() {
   platform::services& os = platform::os();
   if (!g_entered) {
