@@ -2,6 +2,7 @@
 // the range limits of single and double precision.
 #include "runtime/keyboard/input_fields.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -211,11 +212,15 @@ bool float_check(uint32_t width, std::string_view text, void* target) {
   for (char& c : normal) {
     if (c == 'D' || c == 'd') c = 'E';
   }
-  // Read as the variable's own precision, so the value rounds once, as typed.
+  // Read as the variable's own precision, so the value rounds once, as typed. Extended
+  // precision has no range limits of its own; a text beyond even its range is refused
+  // rather than stored as an infinity.
   if (width == kSingleWidth) {
     store_float(width, std::strtof(normal.c_str(), nullptr), target);
   } else if (width == kExtendedWidth) {
-    store_float(width, static_cast<long double>(std::strtod(normal.c_str(), nullptr)), target);
+    const long double v = std::strtold(normal.c_str(), nullptr);
+    if (!std::isfinite(v)) return false;
+    store_float(width, v, target);
   } else {
     store_float(width, std::strtod(normal.c_str(), nullptr), target);
   }
