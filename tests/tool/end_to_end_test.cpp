@@ -2,6 +2,7 @@
 // file compared byte for byte, the error boxes and their answers, and the page's rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -236,5 +237,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<run_case>& info) {
                            return "case_" + std::to_string(info.index);
                          });
+
+}  // namespace
+
+namespace {
+
+// A key pressed while the tool works ends the run at the next key check: every line written
+// so far stays in the output file, no further line follows, and the closing prompt still
+// waits for a key of its own.
+TEST(EndToEndKeys, AKeyMidRunEndsTheRunAtTheNextKeyCheck) {
+  constexpr int kRasterValues = 20000;  // far more than can pass while the key is typed
+  tool_run run;
+  std::string raster;
+  for (int i = 0; i < kRasterValues; ++i) raster += "1\r\n";
+  const std::string line = "1,-10\r\n";  // on (0,0)-(10,100) at X=1
+  run.folder().write(std::string(kFolder) + "List.CSV", "Long1.csv\r\n");
+  run.folder().write(std::string(kFolder) + "Raster.csv", raster);
+  run.folder().write(std::string(kFolder) + "Long1.csv", "0,0\r\n10,100\r\n");
+
+  run.start();
+  ASSERT_TRUE(run.answer(kWells));
+  ASSERT_TRUE(tool_run::wait_for([] { return tool_run::row(14) == "Long1.csv,1,-10"; }));
+  tool_run::type("x");
+  ASSERT_TRUE(run.close_at_prompt());
+
+  const std::string written = run.folder().read(std::string(kFolder) + "LongB.CSV").value_or("");
+  const size_t lines = written.size() / line.size();
+  EXPECT_GE(lines, 1u);
+  EXPECT_LT(lines, static_cast<size_t>(kRasterValues)) << "the key did not end the run";
+  std::string whole_lines;
+  for (size_t i = 0; i < lines; ++i) whole_lines += line;
+  EXPECT_EQ(written, whole_lines);
+  // One echo per line written (rows 14-24 hold eleven before the page scrolls), the last
+  // one right above the prompt's blank rows; no error was reported.
+  std::vector<std::string> rows = tool_run::rows();
+  ASSERT_EQ(rows.back(), "Press any key to continue");
+  rows.pop_back();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), "Long1.csv,1,-10");
+  if (lines <= 11) {
+    EXPECT_EQ(static_cast<size_t>(std::count(rows.begin(), rows.end(), rows.back())), lines);
+  }
+  EXPECT_TRUE(run.error_boxes().empty());
+}
 
 }  // namespace
