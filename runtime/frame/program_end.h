@@ -10,7 +10,8 @@ inline constexpr char kClosingPrompt[] = "Press any key to continue";
 // kClosingPrompt on it, discards the keys already waiting and waits for a new one; then sets
 // program_ended and parks the thread through stop_program_thread. When stop_request is set
 // while it waits (a close request, a stop chord), the thread acknowledges and parks within
-// one 100 ms poll. Never returns. program_thread only.
+// about 10 ms: the 100 ms between key reads is slept in steps that each look at it. Never
+// returns. program_thread only.
 [[noreturn]] void program_end();
 
 }  // namespace rt
