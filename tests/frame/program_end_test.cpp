@@ -35,6 +35,18 @@ class ProgramEnd : public EditorTest {
   // Runs program_end on a program thread of its own, left parked for good as the real one.
   static void start_program_end() { std::thread(rt::program_end).detach(); }
 
+  // Row `row` of the shown page as the display side reads it (the program thread may be
+  // changing its selections meanwhile), trailing spaces cut.
+  static std::string shown_row(int row) {
+    const rt::screen_image& shown = *rt::visible_page_record();
+    std::string text;
+    for (int col = 0; col < shown.width; ++col) {
+      const size_t cell = static_cast<size_t>(row - 1) * shown.width + col;
+      text += static_cast<char>(rt::cell_load(shown, cell));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
   // Waits up to the editor limit for `holds`.
   template <typename F>
   static bool until(F holds) {
@@ -140,11 +152,11 @@ TEST_F(ProgramEnd, CloseRequestOrStopChordEndTheRunInTheEditorAndAtThePrompt) {
           rt::start_threads();
           if (r.when == at_prompt) {
             type(keys("C") + kEnterKey);
-            until([this] {
-              return row_text(25) == rt::kClosingPrompt && rt::auto_display.load() == 1;
+            until([] {
+              return shown_row(25) == rt::kClosingPrompt && rt::auto_display.load() == 1;
             });
           } else {
-            until([this] { return rt::cursor_read(page()).visible == 1; });
+            until([] { return rt::cursor_read(*rt::visible_page_record()).visible == 1; });
           }
           switch (r.how) {
             case close_request: rt::exit_request.store(1); break;
