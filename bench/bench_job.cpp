@@ -1,0 +1,234 @@
+// The whole tool on a generated folder, against a replay of its file reads alone.
+//
+// The tool runs headless (answers typed at key_down_event) over N data files, R raster values
+// and a list, through a backend that forwards every call to the real one and records the
+// file calls. T is the time from opening the list to the final close of every file. The
+// replay repeats the same one-byte reads, put-back seeks and size queries with bare system
+// calls on descriptors opened beforehand (a reopen of a file becomes a seek to its start);
+// opening, writing the output lines and the screen echo are the tool's own and count in T only.
+//
+// Output, last line:
+// "job: <T> s for <R> raster values over <N> data files of <B> bytes, bare reads <F> s,
+//  ratio <T/F>".
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bench/tool_bench.h"
+#include "platform/platform.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int kDataFiles = 4;
+constexpr int kPairs = 100;        // per data file
+constexpr int kRasterValues = 250;
+constexpr int kRounds = 5;
+
+enum class io_kind { open, read, seek, size };
+struct io_step {
+  io_kind kind;
+  platform::file_handle handle;
+  int64_t value;      // bytes to read, or the position to seek to
+  std::string name;   // open: the Windows-style name
+};
+
+// Forwards to the real backend and records the file calls with their handles.
+class recorder final : public platform::services {
+ public:
+  explicit recorder(platform::services& real) : real_(real) {}
+
+  std::vector<io_step> steps;
+  clock_type::time_point first_open{};
+  clock_type::time_point last_call{};
+
+  platform::file_handle create_file(const char* name, uint32_t access, uint32_t share,
+                                    uint32_t disposition) override {
+    const platform::file_handle h = real_.create_file(name, access, share, disposition);
+    const bool input = (access & platform::kGenericWrite) == 0;
+    if (steps.empty()) first_open = clock_type::now();
+    if (input && h != platform::kInvalidHandle) steps.push_back({io_kind::open, h, 0, name});
+    return note(h);
+  }
+  bool read_file(platform::file_handle h, void* b, uint32_t n, uint32_t* done) override {
+    steps.push_back({io_kind::read, h, n, {}});
+    return note(real_.read_file(h, b, n, done));
+  }
+  bool write_file(platform::file_handle h, const void* b, uint32_t n, uint32_t* done) override {
+    return note(real_.write_file(h, b, n, done));
+  }
+  bool set_file_pointer(platform::file_handle h, int64_t position) override {
+    steps.push_back({io_kind::seek, h, position, {}});
+    return note(real_.set_file_pointer(h, position));
+  }
+  bool get_file_size(platform::file_handle h, uint64_t* size) override {
+    steps.push_back({io_kind::size, h, 0, {}});
+    return note(real_.get_file_size(h, size));
+  }
+  bool close_handle(platform::file_handle h) override { return note(real_.close_handle(h)); }
+  uint32_t last_error() override { return real_.last_error(); }
+  void set_last_error(uint32_t e) override { real_.set_last_error(e); }
+  platform::mutex_handle create_mutex() override { return real_.create_mutex(); }
+  void wait_mutex(platform::mutex_handle m) override { real_.wait_mutex(m); }
+  void release_mutex(platform::mutex_handle m) override { real_.release_mutex(m); }
+  bool begin_thread(void (*proc)(void*), void* arg) override {
+    return real_.begin_thread(proc, arg);
+  }
+  void sleep_ms(uint32_t ms) override { real_.sleep_ms(ms); }
+  int64_t clock_ms() override { return real_.clock_ms(); }
+  int64_t time64() override { return real_.time64(); }
+  bool local_time(int64_t t, std::tm* out) override { return real_.local_time(t, out); }
+  std::string module_file_name() override { return real_.module_file_name(); }
+  std::string current_directory() override { return real_.current_directory(); }
+  bool change_directory(const char* p) override { return real_.change_directory(p); }
+  bool change_real_directory(const char* p) override { return real_.change_real_directory(p); }
+  [[noreturn]] void exit_process(int code) override {
+    real_.exit_process(code);
+    std::_Exit(code);
+  }
+  void route_stop_signals(std::atomic<int32_t>* r) override { real_.route_stop_signals(r); }
+  int message_box(platform::window_handle o, const char* t, const char* c, uint32_t s) override {
+    std::fprintf(stderr, "the run reported: %s\n", t);
+    std::_Exit(1);
+    return real_.message_box(o, t, c, s);
+  }
+  int16_t key_state(int k) override { return real_.key_state(k); }
+  void set_extended_precision() override { real_.set_extended_precision(); }
+  void install_fpe_handler(void (*h)(int)) override { real_.install_fpe_handler(h); }
+
+ private:
+  template <typename T>
+  T note(T result) {
+    last_call = clock_type::now();
+    return result;
+  }
+  platform::services& real_;
+};
+
+// The generated folder: kDataFiles data files of kPairs ascending pairs, a raster inside
+// their range, the list naming them. Returns the size of one data file.
+size_t make_folder(const bench::scratch& s) {
+  std::string list;
+  size_t data_bytes = 0;
+  for (int f = 0; f < kDataFiles; ++f) {
+    std::string data;
+    char line[64];
+    for (int i = 0; i < kPairs; ++i) {
+      const int n = std::snprintf(line, sizeof line, "%g,%g\r\n", 0.5 * i,
+                                  std::round(1000.0 * std::sin(0.07 * i + f)) / 100.0);
+      data.append(line, static_cast<size_t>(n));
+    }
+    const std::string name = "Series" + std::to_string(f) + ".csv";
+    s.write("job/" + name, data);
+    list += name + "\r\n";
+    data_bytes = data.size();
+  }
+  std::string raster;
+  for (int i = 0; i < kRasterValues; ++i) {
+    raster += std::to_string(0.5 * (kPairs - 1) * i / kRasterValues) + "\r\n";
+  }
+  s.write("job/List.CSV", list);
+  s.write("job/Raster.csv", raster);
+  return data_bytes;
+}
+
+// One run of the tool; its steps and its time.
+double run_tool(std::vector<io_step>* steps) {
+  // Never destroyed: the parked program thread of a run may still be sleeping through it.
+  static recorder* rec = new recorder(platform::posix_services());
+  rec->steps.clear();
+  platform::set_os(rec);
+  bench::fresh_runtime();
+  bench::start_routine();
+  bench::type("D\rjob\rList\r");
+  bench::wait_or_die(bench::closing_prompt_shown, "the closing prompt");
+  const double seconds = std::chrono::duration<double>(rec->last_call - rec->first_open).count();
+  *steps = rec->steps;
+  bench::end_at_prompt();
+  return seconds;
+}
+
+// The real path of a D:\ name in the scratch folder.
+std::string real_path(const bench::scratch& s, std::string name) {
+  name = name.substr(3);  // "D:\"
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return (s.drive / name).string();
+}
+
+// The reads, seeks and size queries of `steps` on descriptors opened beforehand.
+double replay(const bench::scratch& s, const std::vector<io_step>& steps, int64_t* sink) {
+  std::map<std::string, int> fds;
+  for (const io_step& st : steps) {
+    if (st.kind == io_kind::open && !fds.count(st.name)) {
+      fds[st.name] = open(real_path(s, st.name).c_str(), O_RDONLY);
+      if (fds[st.name] < 0) std::abort();
+    }
+  }
+  std::map<platform::file_handle, int> by_handle;
+  unsigned char buffer[16];
+  struct stat info;
+  const auto start = clock_type::now();
+  for (const io_step& st : steps) {
+    switch (st.kind) {
+      case io_kind::open:
+        by_handle[st.handle] = fds[st.name];
+        lseek(fds[st.name], 0, SEEK_SET);
+        break;
+      case io_kind::read: {
+        const ssize_t n = read(by_handle[st.handle], buffer, static_cast<size_t>(st.value));
+        *sink += n > 0 ? buffer[0] : 0;
+        break;
+      }
+      case io_kind::seek:
+        lseek(by_handle[st.handle], st.value, SEEK_SET);
+        break;
+      case io_kind::size:
+        if (fstat(by_handle[st.handle], &info) == 0) *sink += info.st_size;
+        break;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+  for (auto& [name, fd] : fds) close(fd);
+  return seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  bench::scratch s;
+  const size_t data_bytes = make_folder(s);
+  std::vector<double> tool, bare, ratio;
+  std::vector<io_step> steps;
+  int64_t sink = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    tool.push_back(run_tool(&steps));
+    bare.push_back(replay(s, steps, &sink));
+    ratio.push_back(tool.back() / bare.back());
+  }
+  long reads = std::count_if(steps.begin(), steps.end(),
+                             [](const io_step& st) { return st.kind == io_kind::read; });
+  long sizes = std::count_if(steps.begin(), steps.end(),
+                             [](const io_step& st) { return st.kind == io_kind::size; });
+  std::printf("one-byte reads %ld, size queries %ld, output lines %d (checksum %lld)\n", reads,
+              sizes, kRasterValues * kDataFiles, static_cast<long long>(sink));
+  std::printf("job: %.3f s for %d raster values over %d data files of %zu bytes, bare reads "
+              "%.3f s, ratio %.2f\n",
+              median(tool), kRasterValues, kDataFiles, data_bytes, median(bare), median(ratio));
+  std::fflush(stdout);
+  return 0;
+}

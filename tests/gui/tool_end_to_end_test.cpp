@@ -1,0 +1,366 @@
+// The real xyraster as a user runs it: started with drive D: mapped to a temporary folder,
+// the answers typed into its window through XTEST, the output files compared byte for byte,
+// and the four ways a run ends: a key at the closing prompt, the close button in the middle
+// of a long run, Ctrl+Break, and the close button while the closing prompt shows. Every one
+// ends with status 0.
+#include <gtest/gtest.h>
+// After the test framework: X11 defines macros (None) that clash with its names.
+#include <X11/XKBlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/display/frame_picture.h"
+#include "tests/gui/x11_harness.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+constexpr auto kGenerousLimit = 60s;  // a loaded two-core machine starting a GL program
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+constexpr int kRows = 25;
+constexpr char kTitle[] = "Untitled";
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool wait_for(const std::function<bool()>& condition, clock_type::duration limit = kGenerousLimit) {
+  const auto until = clock_type::now() + limit;
+  while (!condition()) {
+    if (clock_type::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// The running program; killed and reaped if the test gives up on it.
+class program {
+ public:
+  program() {
+    char path[] = XY_PROGRAM;
+    char* argv[] = {path, nullptr};
+    if (posix_spawn(&pid_, path, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~program() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  program(const program&) = delete;
+  program& operator=(const program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool ended() {
+    int s = 0;
+    if (!status_ && waitpid(pid_, &s, WNOHANG) == pid_) status_ = s;
+    return status_.has_value();
+  }
+  // The exit status, or -1 when it did not exit normally (or has not ended).
+  int exit_status() const {
+    return status_ && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+class ToolWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(probe_.ok()) << "this test needs an X display (run it under xvfb-run)";
+    ASSERT_EQ(probe_.wait_for_window(kTitle, 0ms), 0u) << "another window titled Untitled";
+    drives_.map('d', folder_.path());
+  }
+
+  // On failure the last screenshot is left as a PNG beside the test program.
+  void TearDown() override {
+    if (!HasFailure() || shot_.empty()) return;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto file = xytest::save_frame_picture(
+        std::string(info->test_suite_name()) + "." + info->name(), shot_.data(), width_, height_);
+    std::printf("what the window showed: %s\n", file.c_str());
+  }
+
+  // Starts the program and waits for its window; focused, ready for typing.
+  bool start(program& p) {
+    if (!p.started()) return false;
+    window_ = probe_.wait_for_window(kTitle, kGenerousLimit);
+    if (!window_) return false;
+    probe_.focus(window_);
+    return true;
+  }
+
+  // Types `text` as keys (Shift held for the characters that need it); '\r' is Enter.
+  bool type(const std::string& text) {
+    Display* dpy = probe_.display();
+    for (unsigned char c : text) {
+      const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
+      const KeyCode code = XKeysymToKeycode(dpy, sym);
+      if (code == 0) return false;
+      const bool shifted = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym;
+      if (shifted && !probe_.key_down(XK_Shift_L)) return false;
+      const bool typed = probe_.tap(sym);
+      if (shifted) probe_.key_up(XK_Shift_L);
+      if (!typed) return false;
+    }
+    return true;
+  }
+
+  // The window's pixels now (0xAARRGGBB); kept for the failure picture.
+  bool take_screenshot() {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(probe_.display(), window_, &attrs)) return false;
+    XImage* image = XGetImage(probe_.display(), window_, 0, 0, attrs.width, attrs.height,
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    width_ = attrs.width;
+    height_ = attrs.height;
+    shot_.assign(static_cast<size_t>(width_) * height_, 0);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        shot_[static_cast<size_t>(y) * width_ + x] =
+            static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+      }
+    }
+    XDestroyImage(image);
+    return true;
+  }
+
+  // How many cells of text row `row` (1-based) lie up to its last lit pixel: the length of
+  // the row's text with trailing spaces cut, as drawn (light glyphs on black).
+  int drawn_length(int row) const {
+    int last = 0;
+    for (int y = (row - 1) * kCellHeight; y < row * kCellHeight && y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        if ((shot_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFFu) != 0) {
+          last = std::max(last, x / kCellWidth + 1);
+        }
+      }
+    }
+    return last;
+  }
+
+  // The closing prompt is drawn: 25 cells on the last row (the cursor may blink after them).
+  bool prompt_drawn() {
+    if (!take_screenshot() || width_ != 640 || height_ != 400) return false;
+    const int last = drawn_length(kRows);
+    return last == 25 || last == 26;
+  }
+
+  // Presses keys at the closing prompt until the program has ended (a key that comes while
+  // the prompt is still discarding earlier keys does not count).
+  bool end_with_key(program& p) {
+    return wait_for([&] {
+      if (p.ended()) return true;
+      probe_.tap(XK_space);
+      return wait_for([&] { return p.ended(); }, 300ms);
+    });
+  }
+
+  // Writes the worked example's folder (examples/wells) to D:\wells.
+  void copy_example() {
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
+    }
+  }
+
+  // The window that has the keyboard.
+  Window focused() {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(probe_.display(), &w, &revert);
+    return w;
+  }
+
+  // A folder on D:\long whose raster has `values` values, each giving the line "1,-10".
+  void write_long_run(int values) {
+    std::string raster;
+    raster.reserve(static_cast<size_t>(values) * 3);
+    for (int i = 0; i < values; ++i) raster += "1\r\n";
+    folder_.write("long/List.CSV", "Long1.csv\r\n");
+    folder_.write("long/Raster.csv", raster);
+    folder_.write("long/Long1.csv", "0,0\r\n10,100\r\n");
+  }
+  static constexpr char kLongLine[] = "1,-10\r\n";
+
+  // The output of the long run so far, and whether it is whole lines of kLongLine.
+  std::string long_output() const { return folder_.read("long/LongB.CSV").value_or(""); }
+  static bool whole_long_lines(const std::string& s) {
+    const std::string line = kLongLine;
+    if (s.size() % line.size() != 0) return false;
+    for (size_t i = 0; i < s.size(); i += line.size()) {
+      if (s.compare(i, line.size(), line) != 0) return false;
+    }
+    return true;
+  }
+
+  xytest::x11_probe probe_;
+  xytest::temp_dir folder_;
+  xytest::drive_config drives_;
+  Window window_ = 0;
+  std::vector<uint32_t> shot_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+TEST_F(ToolWindow, TheWorkedExampleTypedIntoTheWindowGivesItsOutputsAndEndsWithAKey) {
+  copy_example();
+  program p;
+  ASSERT_TRUE(start(p)) << "the window never appeared";
+  // All three answers fit in the key buffer, so they can be typed at once.
+  ASSERT_TRUE(type("D\rwells\rList\r"));
+
+  const fs::path expected = fs::path(XY_EXAMPLES) / "expected";
+  const auto outputs_complete = [&] {
+    for (const auto& entry : fs::directory_iterator(expected)) {
+      const std::string name = entry.path().filename().string();
+      if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait_for(outputs_complete)) << "the outputs never matched examples/expected";
+  ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
+  // The dialogue and the ten result lines stand above it, each row as long as its text.
+  const std::string rows[kRows - 1] = {
+      "",
+      "Enter disk letter for the system data (e.g., C)? D",
+      "",
+      "INPUT THE FOLDER NAME (e.g.,Working\\LA)",
+      "C:\\ in front of folder name is implied.",
+      "Output files will appear in this folder.",
+      "? wells",
+      "",
+      "",
+      "INPUT PATHS FILE NAME (e.g., FileList)",
+      ".CSV file name extension is implied.",
+      "? List",
+      "",
+      "SiteA.csv,1,-1.9",
+      "SiteA.csv,2.5,-2.9",
+      "SiteA.csv,5,-3.5",
+      "SiteA.csv,7.5,-2.5",
+      "SiteA.csv,10,-4.1",
+      "WellNo7.csv,1,-.5",
+      "WellNo7.csv,2.5,-3.4",
+      "WellNo7.csv,5,-6.5",
+      "WellNo7.csv,7.5,-8.7",
+      "WellNo7.csv,10,-10.9",
+      ""};
+  for (int row = 1; row <= kRows - 1; ++row) {
+    EXPECT_EQ(drawn_length(row), static_cast<int>(rows[row - 1].size())) << "row " << row;
+  }
+  // A copy of the screen for the README, in the build tree beside the test program.
+  xytest::save_frame_picture("worked-example", shot_.data(), width_, height_);
+
+  ASSERT_TRUE(end_with_key(p)) << "a key at the closing prompt did not end the program";
+  EXPECT_EQ(p.exit_status(), 0);
+}
+
+TEST_F(ToolWindow, TheCloseButtonMidRunEndsWithStatusZeroAndEveryLineWrittenSoFar) {
+  constexpr int kValues = 500000;
+  write_long_run(kValues);
+  program p;
+  ASSERT_TRUE(start(p));
+  ASSERT_TRUE(type("D\rlong\rList\r"));
+  ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * sizeof kLongLine; }))
+      << "the run never got going";
+  probe_.request_close(window_);
+  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after the close request";
+  EXPECT_EQ(p.exit_status(), 0);
+  const std::string written = long_output();
+  EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * (sizeof kLongLine - 1))
+      << "the run finished before the close request";
+}
+
+TEST_F(ToolWindow, CtrlBreakMidRunEndsWithStatusZeroAndEveryLineWrittenSoFar) {
+  constexpr int kValues = 500000;
+  write_long_run(kValues);
+  program p;
+  ASSERT_TRUE(start(p));
+  ASSERT_TRUE(type("D\rlong\rList\r"));
+  ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * sizeof kLongLine; }));
+  ASSERT_TRUE(probe_.key_down(XK_Control_L));
+  ASSERT_TRUE(probe_.tap(XK_Pause));
+  probe_.key_up(XK_Control_L);
+  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after Ctrl+Break";
+  EXPECT_EQ(p.exit_status(), 0);
+  const std::string written = long_output();
+  EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * (sizeof kLongLine - 1));
+}
+
+TEST_F(ToolWindow, TheCloseButtonAtTheClosingPromptEndsTheProcessAtOnce) {
+  copy_example();
+  program p;
+  ASSERT_TRUE(start(p));
+  ASSERT_TRUE(type("D\rwells\rList\r"));
+  ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
+  const auto asked = clock_type::now();
+  probe_.request_close(window_);
+  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after the close request";
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - asked);
+  EXPECT_EQ(p.exit_status(), 0);
+  // The prompt's wait looks at the stop request every 100 ms; the display side notices a
+  // close within about 16 ms. What a loaded machine adds on top stays well below a second.
+  std::printf("closed at the prompt: the process ended after %lld ms\n",
+              static_cast<long long>(took.count()));
+  EXPECT_LT(took, 1000ms);
+}
+
+TEST_F(ToolWindow, AMissingListReportsLine23YesGoesOnAndNoEndsWithStatusZero) {
+  folder_.write("empty/Raster.csv", "1\r\n");
+  program p;
+  ASSERT_TRUE(start(p));
+  ASSERT_TRUE(type("D\rempty\rList\r"));
+  const struct {
+    const char* caption;
+    const char* text;
+    KeySym answer;
+  } boxes[] = {
+      {"Unhandled Error #53", "Line: 23 (in main module)\nFile not found\nContinue?", XK_y},
+      // Yes goes on: the list is not open, so its end-of-file test reports error 52.
+      {"Unhandled Error #52", "Line: 25 (in main module)\nBad file name or number\nContinue?", XK_n},
+  };
+  for (const auto& box : boxes) {
+    const Window w = probe_.wait_for_window(box.caption, kGenerousLimit);
+    ASSERT_NE(w, 0u) << "no box " << box.caption;
+    EXPECT_EQ(probe_.property(w, "_XY_MESSAGE_TEXT"), box.text);
+    // The box takes the keyboard once it handles its events; the answer is typed then.
+    ASSERT_TRUE(wait_for([&] { return focused() == w; }))
+        << box.caption << " never took the keyboard";
+    ASSERT_TRUE(probe_.tap(box.answer));
+    // The next box may get the same window id at once: gone means this caption has gone.
+    ASSERT_TRUE(wait_for([&] { return !probe_.viewable(w) || probe_.title(w) != box.caption; }))
+        << box.caption << " stayed unanswered";
+  }
+  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "No did not end the program";
+  EXPECT_EQ(p.exit_status(), 0);
+}
+
+}  // namespace

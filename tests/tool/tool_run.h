@@ -1,0 +1,176 @@
+// One headless run of the interpolation tool: a fresh runtime with its text page, a fixture
+// folder in a temporary directory reached as drive D:, main_routine on a thread of its own,
+// keys reported at key_down_event as the window would, message boxes answered by script, and
+// the page's rows read back once the run has ended.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/files/file_table.h"
+#include "runtime/frame/flags.h"
+#include "runtime/keyboard/keyboard.h"
+#include "runtime/screen/image_table.h"
+#include "runtime/screen/pages.h"
+#include "runtime/screen/palettes.h"
+#include "runtime/screen/screen_image.h"
+#include "tests/support/scripted.h"
+#include "tests/support/temp_dir.h"
+#include "tool/main_routine.h"
+
+namespace xytest {
+
+using namespace std::chrono_literals;
+
+// Generous: a loaded two-core machine running sanitizers.
+constexpr auto kRunLimit = 60s;
+
+// The answers of the dialogue as typed, each ended by Enter.
+struct answers {
+  std::string disk;
+  std::string folder;
+  std::string list;
+};
+
+class tool_run {
+ public:
+  tool_run() {
+    backend_ = &scripted();
+    fresh_runtime();
+    rt::files_reset();
+    rt::font_metrics_init();
+    rt::palettes_load();
+    rt::screen_tables_init();
+    rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
+    rt::keyboard_reset();
+    rt::keyboard_state_init();
+    rt::main_routine_reset();
+    drives_.map('d', folder_.path());
+  }
+
+  // The run's thread stays parked for good once the run has ended: it is left behind, and
+  // the next run starts from a fresh runtime of its own. A run that has not ended (a failed
+  // test) is stopped at its next statement boundary first.
+  ~tool_run() {
+    if (started_ && !ended()) {
+      rt::stop_request.store(1);
+      rt::event_flag.store(1);
+      wait_for(ended);
+    }
+  }
+
+  // The folder that D:\ stands for.
+  const temp_dir& folder() const { return folder_; }
+  platform::scripted_backend& backend() { return *backend_; }
+
+  // Starts main_routine as program_thread would run it.
+  void start() {
+    started_ = true;
+    std::thread([] {
+      rt::main_routine();
+      rt::exit_acknowledged.fetch_or(1);
+    }).detach();
+  }
+
+  // Reports each byte as a key going down and up (13 is Enter).
+  static void type(const std::string& keys) {
+    for (unsigned char c : keys) {
+      rt::key_down_event(c);
+      rt::key_up_event(c);
+    }
+  }
+
+  // Types the three answers, each once its question is waiting for it.
+  bool answer(const answers& a) {
+    const std::string typed[] = {a.disk, a.folder, a.list};
+    for (int k = 0; k < 3; ++k) {
+      if (!wait_for([&] { return prompts_shown() > k || ended(); })) return false;
+      if (ended()) return false;
+      type(typed[k] + "\r");
+    }
+    return true;
+  }
+
+  // Waits for the closing prompt, then presses keys until the run has ended (a key that
+  // arrives while the prompt is still discarding earlier keys does not count, so one more
+  // follows). False when the prompt never came or the run did not end.
+  bool close_at_prompt() {
+    if (!wait_for([&] { return closing_prompt_shown() || ended(); })) return false;
+    if (ended()) return false;
+    const auto until = std::chrono::steady_clock::now() + kRunLimit;
+    while (!ended()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      type(" ");
+      wait_for([&] { return ended(); }, 200ms);
+    }
+    return true;
+  }
+
+  // The program thread has stopped: parked after the closing prompt or a No.
+  static bool ended() { return (rt::exit_acknowledged.load() & 1) != 0; }
+
+  static bool wait_for(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = kRunLimit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  // Row `row` (1-based) of the page printing writes to, trailing spaces cut.
+  static std::string row(int row) {
+    const rt::screen_image& page = *rt::output_page_ref;
+    std::string text;
+    for (int col = 1; col <= page.width; ++col) {
+      text += static_cast<char>(
+          rt::cell_load(page, static_cast<size_t>(row - 1) * page.width + (col - 1)) & 0xFF);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  // Every row of the page, trailing empty rows left out.
+  static std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    for (int r = 1; r <= rt::output_page_ref->height; ++r) out.push_back(row(r));
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  }
+
+  static bool closing_prompt_shown() {
+    return row(rt::output_page_ref->height) == "Press any key to continue";
+  }
+
+  // How many questions have shown their "? " so far.
+  static int prompts_shown() {
+    int n = 0;
+    for (int r = 1; r <= rt::output_page_ref->height; ++r) {
+      if (row(r).find("? ") != std::string::npos || row(r).ends_with("?")) ++n;
+    }
+    return n;
+  }
+
+  // The first line of each error box ("Line: 23 (in main module)") with its caption.
+  std::vector<std::string> error_boxes() const {
+    std::vector<std::string> out;
+    for (const auto& box : backend_->boxes()) {
+      out.push_back(box.caption + " | " + box.text.substr(0, box.text.find('\n')));
+    }
+    return out;
+  }
+
+ private:
+  platform::scripted_backend* backend_ = nullptr;
+  bool started_ = false;
+  temp_dir folder_;
+  drive_config drives_;
+};
+
+}  // namespace xytest
