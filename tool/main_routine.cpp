@@ -213,13 +213,17 @@ void main_routine_reset() {
   g_entered = false;
 }
 
-void main_routine() {
+void main_routine_enter() {
   platform::services& os = platform::os();
   if (!g_entered) {
     g_entered = true;
     os.set_extended_precision();
   }
   os.install_fpe_handler(floating_point_exception);
+}
+
+void main_routine() {
+  main_routine_enter();
   routine r;
   allocate_variables();
   (void)chain_hand_over_requested();

@@ -287,7 +287,7 @@ TEST_F(Startup, RoutineEntrySetsExtendedPrecisionAndTurnsSigfpeIntoError11) {
         __asm__ volatile("fnstcw %0" : "=m"(control));
         control = static_cast<uint16_t>(control & ~0x0300);  // 24-bit precision
         __asm__ volatile("fldcw %0" : : "m"(control));
-        rt::main_routine();
+        rt::main_routine_enter();
         __asm__ volatile("fnstcw %0" : "=m"(control));
         std::fprintf(stderr, "precision bits %x\n", (control >> 8) & 3);
         std::raise(SIGFPE);
