@@ -5,11 +5,13 @@
 
 namespace rt {
 
-compose_fn compose_entry = nullptr;
+std::atomic<compose_fn> compose_entry{nullptr};
 std::atomic<uint32_t> composition_count{0};
 
 void composition_slot() {
-  if (auto_display.load() != 0 && compose_entry != nullptr) compose_entry();
+  if (auto_display.load() != 0) {
+    if (const compose_fn compose = compose_entry.load()) compose();
+  }
   composition_count.fetch_add(1);
 }
 

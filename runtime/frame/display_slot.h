@@ -8,9 +8,10 @@
 namespace rt {
 
 // Composes a frame from the visible page. Set by the executable (or a test) before
-// start_threads; null: display_thread composes nothing.
+// start_threads; null: display_thread composes nothing. Atomic because tests change it
+// while a display_thread of an earlier run may still be reading it.
 using compose_fn = void (*)();
-extern compose_fn compose_entry;
+extern std::atomic<compose_fn> compose_entry;
 
 // Counts composition slots; bit 3 (value 8) is the blink and cursor phase.
 // Writer: display_thread (composition_slot). Readers: composition (same thread), tests.

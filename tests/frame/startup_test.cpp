@@ -13,6 +13,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/errors/statements.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
 #include "tests/support/scripted.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +30,9 @@ class Startup : public ::testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     backend_ = &xytest::scripted();
+    // The display threads these tests start live on until the process ends; without a
+    // composer they leave the pages alone while later tests make the runtime afresh.
+    rt::compose_entry.store(nullptr);
     xytest::fresh_runtime();
   }
   platform::scripted_backend* backend_ = nullptr;

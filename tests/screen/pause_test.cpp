@@ -30,7 +30,7 @@ class Pause : public xytest::ScreenTest {
     rt::composition_count.store(0);
     rt::compare_valid.store(0);
     rt::display_pause.store(rt::kPauseIdle);
-    saved_entry_ = rt::compose_entry;
+    saved_entry_ = rt::compose_entry.load();
     rt::compose_entry = display::compose_frame;
     rt::display_started.store(1);
     rt::auto_display.store(1);
