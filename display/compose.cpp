@@ -98,6 +98,7 @@ struct last_used {
   int cursor_phase = 0;
   int cursor_x = -1;  // 0-based cursor cell; -1: none yet
   int cursor_y = -1;
+  bool cursor_drawn = false;  // the newest composed frame shows the cursor
 };
 last_used g_last;
 std::vector<uint8_t> g_cells;  // the page's cells as read by this composition
@@ -131,6 +132,14 @@ void draw_glyph(uint32_t* at, int stride, const glyph_source& src, uint8_t code,
   } else {
     draw_rows<false>(at, stride, rows, src.rows, fg, bg);
   }
+}
+
+// True when any cell of `cells` (code and attribute bytes) has the blink bit.
+bool any_blink_bit(const std::vector<uint8_t>& cells) {
+  for (size_t i = 1; i < cells.size(); i += 2) {
+    if ((cells[i] & kBlinkBit) != 0) return true;
+  }
+  return false;
 }
 
 void fill_rows(uint32_t* at, int stride, cursor_band band, int width, uint32_t colour) {
@@ -186,12 +195,23 @@ bool compose_text_page(pixel_frame* frame) {
   const bool blink_flipped = phase != g_last.blink_phase;
   const bool cursor_flipped = phase != g_last.cursor_phase;
   const bool cursor_moved = cursor_x != g_last.cursor_x || cursor_y != g_last.cursor_y;
+  const cursor_band band = cursor_lines(cursor.start, cursor.end, cell_h);
+  const bool cursor_drawn = cursor.visible != 0 && phase == 1 && !band.empty();
   if (compare == 1) {
-    changed = changed || blink_flipped || cursor_flipped || cursor_moved;
+    // A phase change alters pixels only where a cell has the blink bit or where the cursor
+    // is drawn now or was in the newest frame; otherwise the frame would repeat the previous
+    // picture, and it is given back like any unchanged one.
+    const bool phase_shows = (blink_flipped && any_blink_bit(g_cells)) ||
+                             (cursor_flipped && (cursor_drawn || g_last.cursor_drawn));
+    changed = changed || phase_shows || cursor_moved;
   } else {
     changed = true;
   }
-  if (!changed) return false;
+  if (!changed) {
+    g_last.blink_phase = phase;
+    g_last.cursor_phase = phase;
+    return false;
+  }
 
   frame_reserve(frame, frame_w, frame_h);
   const size_t frame_bytes = static_cast<size_t>(frame_w) * frame_h * 4;
@@ -208,8 +228,6 @@ bool compose_text_page(pixel_frame* frame) {
   }
 
   const bool blinking = blink_enabled.load() != 0;
-  const cursor_band band = cursor_lines(cursor.start, cursor.end, cell_h);
-  const bool cursor_drawn = cursor.visible != 0 && phase == 1 && !band.empty();
   const size_t row_bytes = static_cast<size_t>(cols) * 2;
   for (int y = 0; y < rows; ++y) {
     // A row without changed cells, blinking or the cursor keeps the copied pixels.
@@ -247,6 +265,8 @@ bool compose_text_page(pixel_frame* frame) {
   g_last.cursor_phase = phase;
   g_last.cursor_x = cursor_x;
   g_last.cursor_y = cursor_y;
+  g_last.cursor_drawn = cursor_drawn && cursor_x >= 0 && cursor_x < cols && cursor_y >= 0 &&
+                        cursor_y < rows;
   return true;
 }
 

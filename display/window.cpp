@@ -39,6 +39,7 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr uint32_t kHeadlessWaitMs = 1000;
 
 bool g_drawing = false;           // draw_window's re-entry guard
+bool g_swap_withheld = false;     // the last drawing was not swapped: the picture is suspended
 int64_t g_bar_image = 0;          // the 1x1 opaque black image the bars are drawn with
 uint32_t g_bar_pixel = kOpaqueBlack;
 
@@ -204,9 +205,15 @@ void draw_window() {
     window.shown_number = frame->number;
     counters.frames_picked.fetch_add(1, std::memory_order_relaxed);
   }
-  const int64_t latest = latest_frame_number.load();
-  if (latest == window.last_drawn_number && !new_frame &&
-      rt::full_screen_request.load() == rt::kFullScreenNone && window.force_redraw == 0) {
+  if (exposure_take()) window.force_redraw = 1;
+  const bool suspended = (rt::suspend_flag.load() & 1) != 0;
+  // An unchanged picture is drawn again only when something asks for it: an exposure or a
+  // reshape (force_redraw), a full-screen request, or a drawing that Pause kept off the
+  // screen. A frame that composition gave back holds no new picture, so a changed
+  // latest_frame_number alone no longer draws; drawing the same frame thirty times a second
+  // cost a software GL driver a fifth of a core while nothing changed.
+  if (!new_frame && rt::full_screen_request.load() == rt::kFullScreenNone &&
+      window.force_redraw == 0 && !(g_swap_withheld && !suspended)) {
     g_drawing = false;
     return;
   }
@@ -223,8 +230,9 @@ void draw_window() {
   window.frame_height = fh;
   compute_destination();
   draw_layers(*frame, new_frame);
-  window.last_drawn_number = latest;
-  if ((rt::suspend_flag.load() & 1) == 0) {
+  window.last_drawn_number = latest_frame_number.load();
+  g_swap_withheld = suspended;
+  if (!suspended) {
     glutSwapBuffers();
     counters.frames_swapped.fetch_add(1, std::memory_order_relaxed);
   }
@@ -300,6 +308,7 @@ int window_run(int argc, char** argv) {
   g_window_thread.store(std::this_thread::get_id());
   std::atexit(park_window_thread_at_exit);
   close_hook_install(glXGetCurrentDisplay());
+  expose_hook_install(glXGetCurrentDisplay());
   pause_break_open(id);
 
   glutDisplayFunc(draw_window);

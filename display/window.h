@@ -29,7 +29,9 @@ int window_run(int argc, char** argv);
 // The display callback: picks the newest composed frame, keeps the window at the frame's
 // size, carries out a full-screen request, and draws the layers; swaps unless the picture
 // is suspended (Pause). Draws nothing before the first frame is ready, and only when a new
-// frame, a changed latest_frame_number, a full-screen request or a reshape asks for it.
+// frame, a full-screen request, a reshape or an exposure of the window asks for it, or when
+// the picture was suspended at the last drawing and no longer is. A frame that composition
+// gave back (latest_frame_number changed, no new frame) draws nothing.
 void draw_window();
 // The redraw timer: asks for a redisplay, takes Pause/Break from the X server and runs the
 // posted work, sleeps 4 ms and re-arms itself for 1000/60 - 4 = 12 ms.

@@ -1,8 +1,9 @@
-// The close request hook on the window library's connection, and the Pause/Break listener
-// on a connection of its own.
+// The close request and exposure hooks on the window library's connection, and the
+// Pause/Break listener on a connection of its own.
 #include "display/x11_window_hooks.h"
 
 #include <array>
+#include <atomic>
 
 #include "runtime/frame/flags.h"
 #include "runtime/keyboard/keyboard.h"
@@ -20,10 +21,11 @@ namespace display {
 
 namespace {
 
-// The close hook runs inside Xlib with the display locked: it may only look at the event
-// and set the flag. The atoms are fetched before it is installed.
+// The hooks run inside Xlib with the display locked: they may only look at the event and
+// set a flag. The atoms are fetched before the close hook is installed.
 using wire_to_event_fn = Bool (*)(Display*, XEvent*, xEvent*);
 wire_to_event_fn g_previous_wire_to_event = nullptr;
+wire_to_event_fn g_previous_expose_to_event = nullptr;
 Atom g_wm_protocols = None;
 Atom g_wm_delete_window = None;
 
@@ -35,6 +37,17 @@ Bool close_request_filter(Display* dpy, XEvent* event, xEvent* wire) {
     rt::exit_request.fetch_or(1);
     return False;  // Xlib drops the event: the window library never sees it
   }
+  return converted;
+}
+
+// Set when the window was exposed, cleared when the drawing takes it.
+// Writer: expose_filter (inside Xlib, on the thread reading the library's connection:
+// window_thread). Reader: exposure_take (window_thread).
+std::atomic<bool> g_exposed{false};
+
+Bool expose_filter(Display* dpy, XEvent* event, xEvent* wire) {
+  const Bool converted = g_previous_expose_to_event(dpy, event, wire);
+  if (converted && event->type == Expose) g_exposed.store(true);
   return converted;
 }
 
@@ -60,6 +73,13 @@ void close_hook_install(Display* dpy) {
   g_previous_wire_to_event = XESetWireToEvent(dpy, ClientMessage, close_request_filter);
   if (g_previous_wire_to_event == nullptr) g_previous_wire_to_event = _XWireToEvent;
 }
+
+void expose_hook_install(Display* dpy) {
+  g_previous_expose_to_event = XESetWireToEvent(dpy, Expose, expose_filter);
+  if (g_previous_expose_to_event == nullptr) g_previous_expose_to_event = _XWireToEvent;
+}
+
+bool exposure_take() { return g_exposed.exchange(false); }
 
 bool pause_break_open(Window window) {
   g_keys = XOpenDisplay(nullptr);

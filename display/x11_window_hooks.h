@@ -1,6 +1,6 @@
 // What the window needs from the X server beside the window library: its close request
-// kept from destroying the window, and the Pause and Break keys, which the library never
-// reports. window_thread only.
+// kept from destroying the window, the exposures that make it draw an unchanged picture
+// again, and the Pause and Break keys, which the library never reports. window_thread only.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,6 +11,14 @@ namespace display {
 // rt::exit_request and drop the message, so the window library never destroys the window.
 // Call once the window exists, on the thread that owns the library's connection.
 void close_hook_install(Display* dpy);
+
+// Makes every Expose event on `dpy` (a covering window moved away, the window mapped or
+// de-iconified) mark the window as exposed; the event still reaches the window library.
+// Call once the window exists, on the thread that owns the library's connection.
+void expose_hook_install(Display* dpy);
+// True once after the window was exposed since the last call (the window must be drawn
+// again though its picture did not change). window_thread.
+bool exposure_take();
 
 // Opens a second connection that listens for key presses and releases on `window` and
 // reports Pause and Break (Ctrl+Pause) to the keyboard. False when no connection could be

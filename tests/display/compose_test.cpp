@@ -34,6 +34,12 @@ int changes_outside(const frame_copy& a, const frame_copy& b, int col, int row) 
   return n;
 }
 
+int ready_frames() {
+  int n = 0;
+  for (const auto& f : display::frame_table) n += f.state == display::kFrameReady;
+  return n;
+}
+
 TEST_F(Compose, FirstFrameOfABlankPageIsOpaqueBlackEverywhere) {
   compose_in_slot(0);
   const frame_copy f = newest();
@@ -211,29 +217,62 @@ TEST_F(Compose, CursorMovedWithinAPhaseIsDrawnAtItsNewCellAtOnce) {
 }
 
 // Nothing visible changed: the taken frame is given back (no new ready frame), and
-// latest_frame_number still moves to its number. A phase change alone makes a new frame
-// with the same picture when nothing blinks and the cursor is hidden.
+// latest_frame_number still moves to its number. A phase change makes a new frame only when
+// it changes pixels: a cell with the blink bit, the cursor drawn now, or the cursor drawn in
+// the newest frame (hidden since) to be taken away.
 TEST_F(Compose, UnchangedPageGivesTheFrameBack) {
-  put(1, 1, 'x', 0x07);
-  compose_in_slot(0);
-  const frame_copy first = newest();
-  const struct {
+  struct step {
     uint32_t slot;
     bool new_frame;
-  } rows[] = {{1, false}, {7, false}, {8, true}, {9, false}};
-  int64_t number = first.number;
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.slot);
-    const int64_t newest_before = newest().number;
-    compose_in_slot(r.slot);
-    ++number;
-    EXPECT_EQ(display::latest_frame_number.load(), number);
-    const frame_copy now = newest();
-    EXPECT_EQ(now.number, r.new_frame ? number : newest_before);
-    EXPECT_EQ(now.pixels, first.pixels);
-    int free_frames = 0;
-    for (const auto& f : display::frame_table) free_frames += f.state == display::kFrameFree;
-    EXPECT_GE(free_frames, 1);
+  };
+  const struct {
+    const char* name;
+    uint8_t attr;         // of the one printed cell
+    bool cursor_shown;    // before the first composition
+    bool hide_at_slot_9;  // the cursor is hidden before slot 9
+    std::vector<step> steps;
+  } cases[] = {
+      {"nothing blinks, cursor hidden", 0x07, false, false,
+       {{1, false}, {7, false}, {8, false}, {9, false}, {16, false}, {24, false}}},
+      {"a blinking cell", 0x87, false, false,
+       {{1, false}, {8, true}, {9, false}, {16, true}}},
+      {"the cursor shown", 0x07, true, false,
+       {{1, false}, {8, true}, {9, false}, {16, true}}},
+      {"the cursor hidden while drawn", 0x07, true, true,
+       {{8, true}, {9, false}, {16, true}, {24, false}, {32, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    put(1, 1, 'x', c.attr);
+    cursor(3, 3, c.cursor_shown);
+    compose_in_slot(0);
+    const frame_copy first = newest();
+    int64_t number = first.number;
+    for (const step& r : c.steps) {
+      SCOPED_TRACE(r.slot);
+      if (c.hide_at_slot_9 && r.slot == 9) cursor(3, 3, false);
+      const frame_copy before = newest();
+      const int ready_before = ready_frames();
+      compose_in_slot(r.slot);
+      ++number;
+      EXPECT_EQ(display::latest_frame_number.load(), number);
+      const frame_copy now = newest();
+      EXPECT_EQ(now.number, r.new_frame ? number : before.number);
+      // A given-back frame is free again (it may have been the oldest ready one).
+      EXPECT_LE(ready_frames(), ready_before + (r.new_frame ? 1 : 0));
+      for (const auto& f : display::frame_table) EXPECT_NE(f.state, display::kFrameComposing);
+      if (!r.new_frame) {
+        EXPECT_EQ(now.pixels, before.pixels);
+      }
+    }
+    // However the phases went, the last picture is the page as it stands with its phase.
+    const bool on = (c.steps.back().slot & 8) != 0;
+    const bool cursor_now = c.cursor_shown && !c.hide_at_slot_9;
+    EXPECT_EQ(block_mismatches(newest(), 3, 3, [&](int, int y) {
+                return on && cursor_now && y == 14 ? xytest::FrameTest::colour(7) : kBlack;
+              }),
+              "");
   }
 }
 

@@ -1,6 +1,9 @@
-// Key state read from the X server: lock toggles flip with the lock keys, the held bit
-// follows each modifier key and tells left from right.
+// Key state read from the X server: lock toggles flip with the lock keys and with any other
+// change of the keyboard's locked modifiers, the held bit follows each modifier key and
+// tells left from right.
 #include <gtest/gtest.h>
+
+#include <X11/XKBlib.h>
 
 #include "platform/platform.h"
 #include "tests/gui/x11_harness.h"
@@ -34,6 +37,31 @@ TEST_F(KeyStateTest, LockKeysToggleBitZero) {
     ASSERT_TRUE(probe_.tap(c.key));
     EXPECT_EQ(toggled(c.vk), before);
     EXPECT_FALSE(held(c.vk)) << "released, yet held";
+  }
+}
+
+// The toggles are kept from the keyboard's state changes, whatever made them: another
+// client locking and unlocking a modifier is seen by the very next question, as is a query
+// with no change in between.
+TEST_F(KeyStateTest, ToggleLockedByAnotherClientIsSeenAtOnce) {
+  struct lock_case {
+    const char* name;
+    int vk;
+    unsigned mask;
+  };
+  const lock_case cases[] = {
+      {"Caps Lock", platform::kVkCapital, LockMask},
+      {"Num Lock", platform::kVkNumLock, XkbKeysymToModifiers(probe_.display(), XK_Num_Lock)},
+  };
+  for (const lock_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.mask, 0u);
+    const bool before = toggled(c.vk);
+    for (bool on : {!before, !before, before}) {
+      ASSERT_TRUE(XkbLockModifiers(probe_.display(), XkbUseCoreKbd, c.mask, on ? c.mask : 0));
+      XSync(probe_.display(), False);
+      EXPECT_EQ(toggled(c.vk), on);
+    }
   }
 }
 

@@ -78,7 +78,7 @@ TEST_F(WindowKeysTest, TypedKeysArriveAsTheirPairs) {
   // Modifiers alone and every release queue nothing.
   type(XK_Shift_L);
   type(XK_Control_R);
-  ASSERT_TRUE(wait_swaps(4));
+  ASSERT_TRUE(wait_redraw_ticks(4));
   EXPECT_TRUE(drain().empty());
 }
 
@@ -101,7 +101,7 @@ TEST_F(WindowKeysTest, CtrlBreakIsTheStopChordAndQueuesNothing) {
   type(XK_Pause, {XK_Control_L});
   EXPECT_TRUE(wait_until([] { return rt::program_ended.load() != 0; }))
       << "Ctrl+Break never reached the keyboard";
-  ASSERT_TRUE(wait_swaps(2));
+  ASSERT_TRUE(wait_redraw_ticks(2));
   EXPECT_TRUE(drain().empty());
   EXPECT_FALSE(rt::key_held(rt::kKeyBreak)) << "Break's release was not reported";
   rt::program_ended.store(0);

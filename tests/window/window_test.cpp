@@ -109,7 +109,7 @@ TEST_F(WindowStartTest, TheCloseButtonAsksForTheEndAndTheWindowStays) {
   EXPECT_EQ(size(), std::make_pair(640, 400));
   // A second request is as harmless.
   probe_.request_close(window_);
-  ASSERT_TRUE(wait_swaps(3));
+  ASSERT_TRUE(wait_redraw_ticks(3));
   EXPECT_TRUE(probe_.viewable(window_));
   rt::exit_request.store(0);
 }

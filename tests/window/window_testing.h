@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,25 +156,36 @@ class WindowTest : public ::testing::Test {
     return true;
   }
 
-  // Waits for `n` more swaps than now, so that whatever was changed before is on screen.
-  bool wait_swaps(uint64_t n) {
-    const uint64_t target = display::counters.frames_swapped.load() + n;
-    return wait_until([&] { return display::counters.frames_swapped.load() >= target; });
+  // Waits until `n` more redraw ticks have run: each waits for work posted to the window's
+  // thread, which runs in the redraw timer just before that tick's drawing.
+  static bool wait_redraw_ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      auto ran = std::make_shared<std::promise<void>>();
+      std::future<void> done = ran->get_future();
+      display::window_post([ran] { ran->set_value(); });
+      if (done.wait_for(kWindowWait) != std::future_status::ready) return false;
+    }
+    return true;
   }
 
   // Waits until the page as it stands now is on screen: two composition slots (the second
-  // one starts after this call and reads the page as it is), then two swaps after them.
+  // one starts after this call and reads the page as it is), then three redraw ticks: the
+  // first may run in a pass of the main loop that began before, the second's pass takes the
+  // window events that came before it (a reshape), and the drawing of that pass is done when
+  // the third runs. Whether anything was drawn is the drawing's own decision.
   bool wait_new_picture() {
     const uint32_t slot = rt::composition_count.load();
     if (!wait_until([&] { return rt::composition_count.load() >= slot + 2; })) return false;
-    return wait_swaps(2);
+    return wait_redraw_ticks(3);
   }
 
-  // The client area now.
-  const screenshot& shoot() {
+  // The client area now; with `from` another window (the root), that window's pixels at
+  // the client area's size from its origin.
+  const screenshot& shoot(Window from = 0) {
     last_ = screenshot{};
     auto [w, h] = size();
-    XImage* image = XGetImage(probe_.display(), window_, 0, 0, static_cast<unsigned>(w),
+    XImage* image = XGetImage(probe_.display(), from != 0 ? from : window_, 0, 0,
+                              static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (image == nullptr) return last_;
     last_.width = w;

@@ -1,0 +1,86 @@
+// When the window draws: a picture that does not change is drawn again only when the window
+// was exposed (a covering window taken away), not because composition ran; a changed page
+// is on screen at the next redraw.
+#include "tests/window/window_testing.h"
+
+namespace xytest {
+namespace {
+
+using WindowRedrawTest = WindowTest;
+
+constexpr uint32_t kCoverColour = 0xFF00FFu;  // appears nowhere in the 16 standard colours
+constexpr uint32_t kSlotsWatched = 20;
+
+// A page that stays as it is: every cell the same glyph and colours, nothing blinking, the
+// cursor hidden. Composition then gives every frame back.
+class StaticPage : public WindowRedrawTest {
+ protected:
+  void SetUp() override {
+    WindowRedrawTest::SetUp();
+    fill_page('#', 0x1E);
+    rt::cursor_state c = rt::cursor_read(page());
+    c.visible = 0;
+    rt::cursor_write(page(), c);
+    ASSERT_TRUE(wait_new_picture());
+  }
+};
+
+TEST_F(StaticPage, ComposingAnUnchangedPageDrawsNothingAndAChangedCellIsDrawn) {
+  const uint64_t swaps = display::counters.frames_swapped.load();
+  const uint64_t calls = display::counters.draw_calls.load();
+  const uint32_t slot = rt::composition_count.load();
+  ASSERT_TRUE(wait_until([&] { return rt::composition_count.load() >= slot + kSlotsWatched; }));
+  EXPECT_GT(display::counters.draw_calls.load(), calls) << "the redraw timer stopped";
+  EXPECT_EQ(display::counters.frames_swapped.load(), swaps)
+      << "an unchanged page was drawn again";
+
+  const uint32_t red = rt::default_palette[4] & 0xFFFFFFu;
+  rt::cell_store(page(), 0, static_cast<uint16_t>(' ' | 0x44 << 8));  // cell 1,1 all red
+  ASSERT_TRUE(wait_until([&] { return shoot().at(3, 7) == red; }))
+      << "the changed cell never reached the screen";
+  EXPECT_GT(display::counters.frames_swapped.load(), swaps);
+}
+
+// A window of another client covers ours and goes away: the picture on the screen comes
+// back pixel for pixel though no new frame was composed, for a full cover and for a partial
+// one. The screen is read where the window stands (at the origin), as a person sees it.
+TEST_F(StaticPage, AnUncoveredWindowIsRepaintedWithoutANewFrame) {
+  const screenshot before = shoot(probe_.root());
+  ASSERT_EQ(before.width, 640);
+  struct cover_case {
+    const char* name;
+    int x, y;
+    unsigned width, height;
+    int probe_x, probe_y;  // a window pixel under the cover
+  };
+  const cover_case cases[] = {
+      {"whole window", 0, 0, 640, 400, 320, 200},
+      {"lower right corner", 500, 300, 300, 200, 600, 390},
+  };
+  Display* dpy = probe_.display();
+  for (const cover_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = kCoverColour;
+    const Window cover = XCreateWindow(dpy, probe_.root(), c.x, c.y, c.width, c.height, 0,
+                                       CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attrs);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    const bool covered =
+        wait_until([&] { return shoot(probe_.root()).at(c.probe_x, c.probe_y) == kCoverColour; });
+    const uint64_t picked = display::counters.frames_picked.load();
+    const uint64_t swaps = display::counters.frames_swapped.load();
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    ASSERT_TRUE(covered) << "the cover never showed over the window";
+    EXPECT_TRUE(wait_until([&] { return shoot(probe_.root()).pixels == before.pixels; }))
+        << "the uncovered window was not repainted";
+    EXPECT_EQ(display::counters.frames_picked.load(), picked) << "a new frame was composed";
+    EXPECT_GT(display::counters.frames_swapped.load(), swaps);
+  }
+}
+
+}  // namespace
+}  // namespace xytest
