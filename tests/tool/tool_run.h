@@ -125,9 +125,10 @@ class tool_run {
     return true;
   }
 
-  // Row `row` (1-based) of the page printing writes to, trailing spaces cut.
+  // Row `row` (1-based) of the page shown, read as the display side reads it (the run prints
+  // to the shown page), trailing spaces cut.
   static std::string row(int row) {
-    const rt::screen_image& page = *rt::output_page_ref;
+    const rt::screen_image& page = *rt::visible_page_record();
     std::string text;
     for (int col = 1; col <= page.width; ++col) {
       text += static_cast<char>(
@@ -139,19 +140,19 @@ class tool_run {
   // Every row of the page, trailing empty rows left out.
   static std::vector<std::string> rows() {
     std::vector<std::string> out;
-    for (int r = 1; r <= rt::output_page_ref->height; ++r) out.push_back(row(r));
+    for (int r = 1; r <= rt::visible_page_record()->height; ++r) out.push_back(row(r));
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
   }
 
   static bool closing_prompt_shown() {
-    return row(rt::output_page_ref->height) == "Press any key to continue";
+    return row(rt::visible_page_record()->height) == "Press any key to continue";
   }
 
   // How many questions have shown their "? " so far.
   static int prompts_shown() {
     int n = 0;
-    for (int r = 1; r <= rt::output_page_ref->height; ++r) {
+    for (int r = 1; r <= rt::visible_page_record()->height; ++r) {
       if (row(r).find("? ") != std::string::npos || row(r).ends_with("?")) ++n;
     }
     return n;
