@@ -34,6 +34,7 @@ constexpr int kDataFiles = 4;
 constexpr int kPairs = 100;        // per data file
 constexpr int kRasterValues = 250;
 constexpr int kRounds = 5;
+constexpr size_t kStepsReserved = 1 << 20;  // more than a run records: no growth while timed
 
 enum class io_kind { open, read, seek, size };
 struct io_step {
@@ -62,18 +63,18 @@ class recorder final : public platform::services {
   }
   bool read_file(platform::file_handle h, void* b, uint32_t n, uint32_t* done) override {
     steps.push_back({io_kind::read, h, n, {}});
-    return note(real_.read_file(h, b, n, done));
+    return real_.read_file(h, b, n, done);
   }
   bool write_file(platform::file_handle h, const void* b, uint32_t n, uint32_t* done) override {
-    return note(real_.write_file(h, b, n, done));
+    return real_.write_file(h, b, n, done);
   }
   bool set_file_pointer(platform::file_handle h, int64_t position) override {
     steps.push_back({io_kind::seek, h, position, {}});
-    return note(real_.set_file_pointer(h, position));
+    return real_.set_file_pointer(h, position);
   }
   bool get_file_size(platform::file_handle h, uint64_t* size) override {
     steps.push_back({io_kind::size, h, 0, {}});
-    return note(real_.get_file_size(h, size));
+    return real_.get_file_size(h, size);
   }
   bool close_handle(platform::file_handle h) override { return note(real_.close_handle(h)); }
   uint32_t last_error() override { return real_.last_error(); }
@@ -107,6 +108,7 @@ class recorder final : public platform::services {
   void install_fpe_handler(void (*h)(int)) override { real_.install_fpe_handler(h); }
 
  private:
+  // The time of the last open or close: the run's last file call is the final close of all.
   template <typename T>
   T note(T result) {
     last_call = clock_type::now();
@@ -147,6 +149,7 @@ double run_tool(std::vector<io_step>* steps) {
   // Never destroyed: the parked program thread of a run may still be sleeping through it.
   static recorder* rec = new recorder(platform::posix_services());
   rec->steps.clear();
+  rec->steps.reserve(kStepsReserved);
   platform::set_os(rec);
   bench::fresh_runtime();
   bench::start_routine();

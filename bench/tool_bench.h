@@ -91,9 +91,10 @@ inline void type(const std::string& keys) {
   }
 }
 
-// Row `row` (1-based) of the output page, trailing spaces cut.
+// Row `row` (1-based) of the page shown, read as the display side reads it, trailing
+// spaces cut.
 inline std::string row(int row) {
-  const rt::screen_image& page = *rt::output_page_ref;
+  const rt::screen_image& page = *rt::visible_page_record();
   std::string text;
   for (int col = 1; col <= page.width; ++col) {
     text += static_cast<char>(
@@ -103,7 +104,7 @@ inline std::string row(int row) {
 }
 
 inline bool closing_prompt_shown() {
-  return row(rt::output_page_ref->height) == "Press any key to continue";
+  return row(rt::visible_page_record()->height) == "Press any key to continue";
 }
 
 // Presses keys at the closing prompt until the routine has parked (a key that comes while the

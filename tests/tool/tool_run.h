@@ -125,8 +125,8 @@ class tool_run {
     return true;
   }
 
-  // Row `row` (1-based) of the page the window shows, read as the display side reads it (the
-  // program thread may be changing its own selections meanwhile), trailing spaces cut.
+  // Row `row` (1-based) of the page shown, read as the display side reads it (the run prints
+  // to the shown page), trailing spaces cut.
   static std::string row(int row) {
     const rt::screen_image& page = *rt::visible_page_record();
     std::string text;
