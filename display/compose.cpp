@@ -281,6 +281,9 @@ void acknowledge_pause() {
 }  // namespace
 
 void compose_frame() {
+  // A one-off request counts only for a composition that starts after it was made: one
+  // already under way may have read the page before the requester's last change.
+  const bool once_requested = rt::auto_display.load() == -1;
   acknowledge_pause();
   if (rt::display_pause.load() == rt::kPauseIdle) {
     pixel_frame* frame = frame_take();
@@ -294,7 +297,7 @@ void compose_frame() {
   }
   acknowledge_pause();
   int32_t once = -1;
-  rt::auto_display.compare_exchange_strong(once, 0);
+  if (once_requested) rt::auto_display.compare_exchange_strong(once, 0);
 }
 
 void composition_reset() {

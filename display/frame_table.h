@@ -42,8 +42,9 @@ extern pixel_frame frame_table[kFrameCount];
 // The next frame number; starts at 1. Under frame_table_lock (display_thread changes it).
 extern int64_t frame_counter;
 // The number of the frame composition last finished or gave back.
-// Writer: display_thread (frame_finish). Reader: the window's drawing, which records it as
-// last_drawn_number (a given-back frame alone does not make the window draw).
+// Writer: display_thread (frame_finish). Readers: tests and benchmarks counting
+// compositions; the window draws only for a new ready frame, so a given-back frame alone
+// does not make it draw.
 extern std::atomic<int64_t> latest_frame_number;
 
 // ---- display_thread.

@@ -230,7 +230,6 @@ void draw_window() {
   window.frame_height = fh;
   compute_destination();
   draw_layers(*frame, new_frame);
-  window.last_drawn_number = latest_frame_number.load();
   g_swap_withheld = suspended;
   if (!suspended) {
     glutSwapBuffers();

@@ -36,7 +36,6 @@ struct window_state {
   int32_t resize_mode = 0;                     // 0 fixed; 1, 2 resizable (2 smooths)
   int32_t reshape_pending = 1;                 // a size change asked for, not yet reported
   int32_t force_redraw = 0;                    // draw at the next redisplay whatever else
-  int64_t last_drawn_number = 0;               // latest_frame_number at the last drawing
   int64_t shown_number = 0;                    // number of the frame drawn last (0: none)
   rect destination = {0, 0, kFrameStartWidth - 1, kFrameStartHeight - 1};
   int32_t destination_width = kFrameStartWidth;
