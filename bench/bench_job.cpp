@@ -151,9 +151,9 @@ double run_tool(std::vector<io_step>* steps) {
   rec->steps.clear();
   rec->steps.reserve(kStepsReserved);
   platform::set_os(rec);
-  bench::fresh_runtime();
-  bench::start_routine();
-  bench::type("D\rjob\rList\r");
+  bench::fresh_tool_runtime();
+  bench::start_main_routine();
+  bench::type_keys("D\rjob\rList\r");
   bench::wait_or_die(bench::closing_prompt_shown, "the closing prompt");
   const double seconds = std::chrono::duration<double>(rec->last_call - rec->first_open).count();
   *steps = rec->steps;

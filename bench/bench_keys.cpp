@@ -76,14 +76,14 @@ double percentile(std::vector<double> v, double p) {
 
 int main() {
   bench::scratch s;  // D: exists, though the run never gets past its first question
-  bench::fresh_runtime();
+  bench::fresh_tool_runtime();
   display::frame_table_reset();
   display::composition_reset();
   rt::compose_entry = display::compose_frame;
   rt::display_started.store(1);
   std::thread display(display_loop);
-  bench::start_routine();
-  bench::wait_or_die([] { return bench::row(kFirstRow).ends_with("(e.g., C)?"); },
+  bench::start_main_routine();
+  bench::wait_or_die([] { return bench::shown_row(kFirstRow).ends_with("(e.g., C)?"); },
                      "the first question");
 
   std::vector<double> ms;
@@ -105,7 +105,7 @@ int main() {
 
   // The routine leaves its question when the run is asked to stop; then the loop ends.
   rt::stop_request.store(1);
-  bench::wait_or_die([] { return (rt::exit_acknowledged.load() & 1) != 0; }, "the stop");
+  bench::wait_or_die(xytest::main_routine_ended, "the stop");
   g_stop.store(true);
   display.join();
   std::printf("keys typed %d, slowest %.1f ms\n", kKeys, percentile(ms, 1.0));

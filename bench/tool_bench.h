@@ -14,18 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/errors/errors.h"
-#include "runtime/errors/statements.h"
-#include "runtime/files/file_table.h"
-#include "runtime/frame/emulated_memory.h"
-#include "runtime/frame/flags.h"
-#include "runtime/keyboard/keyboard.h"
-#include "runtime/screen/image_table.h"
-#include "runtime/screen/pages.h"
-#include "runtime/screen/palettes.h"
-#include "runtime/screen/screen_image.h"
-#include "runtime/strings/strings.h"
-#include "tool/main_routine.h"
+#include "tests/tool/routine_thread.h"
 
 namespace bench {
 
@@ -56,60 +45,11 @@ struct scratch {
   }
 };
 
-// The runtime as start-up leaves it, without threads: storage, files, the text page, keys.
-inline void fresh_runtime() {
-  rt::flags_reset();
-  rt::error_state_reset();
-  rt::return_stack_init();
-  rt::string_storage_init();
-  rt::var_area_init(1048576);
-  rt::emulated_memory_clear();
-  rt::low_string_area_init();
-  rt::strings_create_constants();
-  rt::files_reset();
-  rt::font_metrics_init();
-  rt::palettes_load();
-  rt::screen_tables_init();
-  rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
-  rt::keyboard_reset();
-  rt::keyboard_state_init();
-  rt::main_routine_reset();
-}
-
-// main_routine on a detached thread, as program_thread runs it; it parks at its end.
-inline void start_routine() {
-  std::thread([] {
-    rt::main_routine();
-    rt::exit_acknowledged.fetch_or(1);
-  }).detach();
-}
-
-inline void type(const std::string& keys) {
-  for (unsigned char c : keys) {
-    rt::key_down_event(c);
-    rt::key_up_event(c);
-  }
-}
-
-// Row `row` (1-based) of the page shown, read as the display side reads it, trailing
-// spaces cut.
-inline std::string row(int row) {
-  const rt::screen_image& page = *rt::visible_page_record();
-  std::string text;
-  for (int col = 1; col <= page.width; ++col) {
-    text += static_cast<char>(
-        rt::cell_load(page, static_cast<size_t>(row - 1) * page.width + (col - 1)) & 0xFF);
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-inline bool closing_prompt_shown() {
-  return row(rt::visible_page_record()->height) == "Press any key to continue";
-}
-
-// Presses keys at the closing prompt until the routine has parked (a key that comes while the
-// prompt still discards earlier keys does not count).
-inline void end_at_prompt();
+using xytest::closing_prompt_shown;
+using xytest::fresh_tool_runtime;
+using xytest::shown_row;
+using xytest::start_main_routine;
+using xytest::type_keys;
 
 // Polls `condition` every millisecond; ends the benchmark with a message after a minute.
 template <typename F>
@@ -124,14 +64,16 @@ void wait_or_die(F condition, const char* what) {
   }
 }
 
+// Presses keys at the closing prompt until the routine has parked (a key that comes while the
+// prompt still discards earlier keys does not count).
 inline void end_at_prompt() {
   wait_or_die(
       [] {
-        type(" ");
-        for (int i = 0; i < 200 && (rt::exit_acknowledged.load() & 1) == 0; ++i) {
+        type_keys(" ");
+        for (int i = 0; i < 200 && !xytest::main_routine_ended(); ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return (rt::exit_acknowledged.load() & 1) != 0;
+        return xytest::main_routine_ended();
       },
       "the end of the run");
 }

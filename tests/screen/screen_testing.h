@@ -19,10 +19,7 @@ class ScreenTest : public ::testing::Test {
   void SetUp() override {
     backend_ = &scripted();
     fresh_runtime();
-    rt::font_metrics_init();
-    rt::palettes_load();
-    rt::screen_tables_init();
-    rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
+    fresh_text_screen();
     ASSERT_NE(rt::output_page_ref, nullptr);
   }
 

@@ -7,6 +7,7 @@
 
 #include "platform/scripted_backend.h"
 #include "runtime/strings/strings.h"
+#include "tests/support/runtime_reset.h"
 
 namespace xytest {
 
@@ -17,8 +18,5 @@ platform::scripted_backend& scripted();
 inline std::string text_of(const rt::rt_string* s) {
   return std::string(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
 }
-
-// Starts a clean runtime: flags, error state, return stack, string storage, emulated memory.
-void fresh_runtime();
 
 }  // namespace xytest

@@ -12,17 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/errors/errors.h"
-#include "runtime/files/file_table.h"
 #include "runtime/frame/flags.h"
-#include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/image_table.h"
-#include "runtime/screen/pages.h"
-#include "runtime/screen/palettes.h"
 #include "runtime/screen/screen_image.h"
 #include "tests/support/scripted.h"
 #include "tests/support/temp_dir.h"
-#include "tool/main_routine.h"
+#include "tests/tool/routine_thread.h"
 
 namespace xytest {
 
@@ -42,15 +37,7 @@ class tool_run {
  public:
   tool_run() {
     backend_ = &scripted();
-    fresh_runtime();
-    rt::files_reset();
-    rt::font_metrics_init();
-    rt::palettes_load();
-    rt::screen_tables_init();
-    rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
-    rt::keyboard_reset();
-    rt::keyboard_state_init();
-    rt::main_routine_reset();
+    fresh_tool_runtime();
     drives_.map('d', folder_.path());
   }
 
@@ -72,19 +59,10 @@ class tool_run {
   // Starts main_routine as program_thread would run it.
   void start() {
     started_ = true;
-    std::thread([] {
-      rt::main_routine();
-      rt::exit_acknowledged.fetch_or(1);
-    }).detach();
+    start_main_routine();
   }
 
-  // Reports each byte as a key going down and up (13 is Enter).
-  static void type(const std::string& keys) {
-    for (unsigned char c : keys) {
-      rt::key_down_event(c);
-      rt::key_up_event(c);
-    }
-  }
+  static void type(const std::string& keys) { type_keys(keys); }
 
   // Types the three answers, each once its question is waiting for it.
   bool answer(const answers& a) {
@@ -112,8 +90,7 @@ class tool_run {
     return true;
   }
 
-  // The program thread has stopped: parked after the closing prompt or a No.
-  static bool ended() { return (rt::exit_acknowledged.load() & 1) != 0; }
+  static bool ended() { return main_routine_ended(); }
 
   static bool wait_for(const std::function<bool()>& condition,
                        std::chrono::milliseconds limit = kRunLimit) {
@@ -125,17 +102,7 @@ class tool_run {
     return true;
   }
 
-  // Row `row` (1-based) of the page shown, read as the display side reads it (the run prints
-  // to the shown page), trailing spaces cut.
-  static std::string row(int row) {
-    const rt::screen_image& page = *rt::visible_page_record();
-    std::string text;
-    for (int col = 1; col <= page.width; ++col) {
-      text += static_cast<char>(
-          rt::cell_load(page, static_cast<size_t>(row - 1) * page.width + (col - 1)) & 0xFF);
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+  static std::string row(int row) { return shown_row(row); }
 
   // Every row of the page, trailing empty rows left out.
   static std::vector<std::string> rows() {
@@ -143,10 +110,6 @@ class tool_run {
     for (int r = 1; r <= rt::visible_page_record()->height; ++r) out.push_back(row(r));
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
-  }
-
-  static bool closing_prompt_shown() {
-    return row(rt::visible_page_record()->height) == "Press any key to continue";
   }
 
   // How many questions have shown their "? " so far.

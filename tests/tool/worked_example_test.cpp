@@ -49,7 +49,7 @@ TEST(WorkedExample, TheReadmeAnswersGiveTheReadmeOutputs) {
                                 "WellNo7.csv,10,-10.9"};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(tool_run::row(14 + i), echoes[i]);
   EXPECT_EQ(tool_run::row(12), "? List");
-  EXPECT_TRUE(tool_run::closing_prompt_shown());
+  EXPECT_TRUE(xytest::closing_prompt_shown());
 }
 
 }  // namespace

@@ -51,12 +51,8 @@ class window_environment : public ::testing::Environment {
     backend_ = &scripted();
     fresh_runtime();
     ASSERT_TRUE(rt::runtime_lists_create());
-    rt::font_metrics_init();
-    rt::palettes_load();
-    rt::screen_tables_init();
-    rt::screen_mode_set(rt::kTextMode, 0, 0, rt::kModeGiven);
-    rt::keyboard_reset();
-    rt::keyboard_state_init();
+    fresh_text_screen();
+    fresh_keyboard();
     display::frame_table_reset();
     display::composition_reset();
     rt::compose_entry = display::compose_frame;
