@@ -218,6 +218,10 @@ int main() {
   std::vector<double> tool, bare, ratio;
   std::vector<io_step> steps;
   int64_t sink = 0;
+  // A first round that is not counted: it faults in the recording buffer and warms the
+  // page cache, costs that belong to neither side.
+  run_tool(&steps);
+  replay(s, steps, &sink);
   for (int round = 0; round < kRounds; ++round) {
     tool.push_back(run_tool(&steps));
     bare.push_back(replay(s, steps, &sink));
