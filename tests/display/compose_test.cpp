@@ -384,4 +384,24 @@ TEST_F(Compose, AutoDisplayMinusOneComposesOnceThenStops) {
   EXPECT_EQ(rt::composition_count.load(), 2u);
 }
 
+// A request for one frame made while a composition is under way is met by the next
+// composition, not by that one, which may have read the page before the requester's change.
+TEST_F(Compose, AutoDisplayMinusOneSetMidCompositionWaitsForTheNextOne) {
+  put(1, 1, 'A', 0x07);
+  rt::composition_slot();
+  // With no finished frame left to copy, composition stops mid-way at an "Alert" box; the
+  // request comes in while it is open.
+  display::frame_table_reset();
+  put(2, 1, 'B', 0x07);
+  backend_->answer_boxes_with([](const platform::box_record&) {
+    rt::auto_display.store(-1);
+    return platform::kIdOk;
+  });
+  rt::composition_slot();
+  ASSERT_EQ(backend_->boxes().size(), 1u);
+  EXPECT_EQ(rt::auto_display.load(), -1);
+  rt::composition_slot();
+  EXPECT_EQ(rt::auto_display.load(), 0);
+}
+
 }  // namespace
