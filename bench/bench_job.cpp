@@ -56,9 +56,8 @@ class recorder final : public platform::services {
   platform::file_handle create_file(const char* name, uint32_t access, uint32_t share,
                                     uint32_t disposition) override {
     const platform::file_handle h = real_.create_file(name, access, share, disposition);
-    const bool input = (access & platform::kGenericWrite) == 0;
     if (steps.empty()) first_open = clock_type::now();
-    if (input && h != platform::kInvalidHandle) steps.push_back({io_kind::open, h, 0, name});
+    if (h != platform::kInvalidHandle) steps.push_back({io_kind::open, h, 0, name});
     return note(h);
   }
   bool read_file(platform::file_handle h, void* b, uint32_t n, uint32_t* done) override {
@@ -168,35 +167,46 @@ std::string real_path(const bench::scratch& s, std::string name) {
   return (s.drive / name).string();
 }
 
-// The reads, seeks and size queries of `steps` on descriptors opened beforehand.
+// The reads, seeks and size queries of `steps` on descriptors opened beforehand; each step's
+// descriptor is looked up before the clock starts, so only the system calls are timed.
 double replay(const bench::scratch& s, const std::vector<io_step>& steps, int64_t* sink) {
+  struct bare_step {
+    io_kind kind;
+    int fd;
+    int64_t value;
+  };
   std::map<std::string, int> fds;
-  for (const io_step& st : steps) {
-    if (st.kind == io_kind::open && !fds.count(st.name)) {
-      fds[st.name] = open(real_path(s, st.name).c_str(), O_RDONLY);
-      if (fds[st.name] < 0) std::abort();
-    }
-  }
   std::map<platform::file_handle, int> by_handle;
+  std::vector<bare_step> bare;
+  bare.reserve(steps.size());
+  for (const io_step& st : steps) {
+    if (st.kind == io_kind::open) {
+      if (!fds.count(st.name)) {
+        fds[st.name] = open(real_path(s, st.name).c_str(), O_RDONLY);
+        if (fds[st.name] < 0) std::abort();
+      }
+      by_handle[st.handle] = fds[st.name];
+    }
+    bare.push_back({st.kind, by_handle.at(st.handle), st.value});
+  }
   unsigned char buffer[16];
   struct stat info;
   const auto start = clock_type::now();
-  for (const io_step& st : steps) {
+  for (const bare_step& st : bare) {
     switch (st.kind) {
       case io_kind::open:
-        by_handle[st.handle] = fds[st.name];
-        lseek(fds[st.name], 0, SEEK_SET);
+        lseek(st.fd, 0, SEEK_SET);
         break;
       case io_kind::read: {
-        const ssize_t n = read(by_handle[st.handle], buffer, static_cast<size_t>(st.value));
+        const ssize_t n = read(st.fd, buffer, static_cast<size_t>(st.value));
         *sink += n > 0 ? buffer[0] : 0;
         break;
       }
       case io_kind::seek:
-        lseek(by_handle[st.handle], st.value, SEEK_SET);
+        lseek(st.fd, st.value, SEEK_SET);
         break;
       case io_kind::size:
-        if (fstat(by_handle[st.handle], &info) == 0) *sink += info.st_size;
+        if (fstat(st.fd, &info) == 0) *sink += info.st_size;
         break;
     }
   }
