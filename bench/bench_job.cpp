@@ -1,9 +1,9 @@
 // The whole tool on a generated folder, against a replay of its file reads alone.
 //
 // The tool runs headless (answers typed at key_down_event) over N data files, R raster values
-// and a list, through a backend that forwards every call to the real one and records the
-// file calls. T is the time from opening the list to the final close of every file. The
-// replay repeats the same one-byte reads, put-back seeks and size queries with bare system
+// and a list, through a backend that forwards every call to the real one. An uncounted run
+// records the file calls; the timed runs only count them. T is the time from opening the list
+// to the final close of every file. The replay repeats the same one-byte reads, put-back seeks and size queries with bare system
 // calls on descriptors opened beforehand (a reopen of a file becomes a seek to its start);
 // opening, writing the output lines and the screen echo are the tool's own and count in T only.
 //
@@ -34,7 +34,7 @@ constexpr int kDataFiles = 4;
 constexpr int kPairs = 100;        // per data file
 constexpr int kRasterValues = 250;
 constexpr int kRounds = 5;
-constexpr size_t kStepsReserved = 1 << 20;  // more than a run records: no growth while timed
+constexpr size_t kStepsReserved = 1 << 20;  // more than a run records
 
 enum class io_kind { open, read, seek, size };
 struct io_step {
@@ -50,29 +50,31 @@ class recorder final : public platform::services {
   explicit recorder(platform::services& real) : real_(real) {}
 
   std::vector<io_step> steps;
+  bool recording = true;  // off: the calls are only counted, so timing excludes the recording
+  long calls = 0;         // file calls made in the run, recorded or not
   clock_type::time_point first_open{};
   clock_type::time_point last_call{};
 
   platform::file_handle create_file(const char* name, uint32_t access, uint32_t share,
                                     uint32_t disposition) override {
     const platform::file_handle h = real_.create_file(name, access, share, disposition);
-    if (steps.empty()) first_open = clock_type::now();
-    if (h != platform::kInvalidHandle) steps.push_back({io_kind::open, h, 0, name});
+    if (calls == 0) first_open = clock_type::now();
+    if (h != platform::kInvalidHandle) add({io_kind::open, h, 0, name});
     return note(h);
   }
   bool read_file(platform::file_handle h, void* b, uint32_t n, uint32_t* done) override {
-    steps.push_back({io_kind::read, h, n, {}});
+    add({io_kind::read, h, n, {}});
     return real_.read_file(h, b, n, done);
   }
   bool write_file(platform::file_handle h, const void* b, uint32_t n, uint32_t* done) override {
     return real_.write_file(h, b, n, done);
   }
   bool set_file_pointer(platform::file_handle h, int64_t position) override {
-    steps.push_back({io_kind::seek, h, position, {}});
+    add({io_kind::seek, h, position, {}});
     return real_.set_file_pointer(h, position);
   }
   bool get_file_size(platform::file_handle h, uint64_t* size) override {
-    steps.push_back({io_kind::size, h, 0, {}});
+    add({io_kind::size, h, 0, {}});
     return real_.get_file_size(h, size);
   }
   bool close_handle(platform::file_handle h) override { return note(real_.close_handle(h)); }
@@ -97,16 +99,18 @@ class recorder final : public platform::services {
     std::_Exit(code);
   }
   void route_stop_signals(std::atomic<int32_t>* r) override { real_.route_stop_signals(r); }
-  int message_box(platform::window_handle o, const char* t, const char* c, uint32_t s) override {
-    std::fprintf(stderr, "the run reported: %s\n", t);
-    std::_Exit(1);
-    return real_.message_box(o, t, c, s);
+  int message_box(platform::window_handle, const char* t, const char*, uint32_t) override {
+    bench::give_up(std::string("the run reported: ") + t);
   }
   int16_t key_state(int k) override { return real_.key_state(k); }
   void set_extended_precision() override { real_.set_extended_precision(); }
   void install_fpe_handler(void (*h)(int)) override { real_.install_fpe_handler(h); }
 
  private:
+  void add(io_step step) {
+    ++calls;
+    if (recording) steps.push_back(std::move(step));
+  }
   // The time of the last open or close: the run's last file call is the final close of all.
   template <typename T>
   T note(T result) {
@@ -129,7 +133,8 @@ size_t make_folder(const bench::scratch& s) {
                                   std::round(1000.0 * std::sin(0.07 * i + f)) / 100.0);
       data.append(line, static_cast<size_t>(n));
     }
-    const std::string name = "Series" + std::to_string(f) + ".csv";
+    // "Series0A.csv" writes "Series0B.CSV": one output file for each data file.
+    const std::string name = "Series" + std::to_string(f) + "A.csv";
     s.write("job/" + name, data);
     list += name + "\r\n";
     data_bytes = data.size();
@@ -143,19 +148,27 @@ size_t make_folder(const bench::scratch& s) {
   return data_bytes;
 }
 
-// One run of the tool; its steps and its time.
-double run_tool(std::vector<io_step>* steps) {
+// One run of the tool and its time. With `record` its file calls become `steps`; otherwise
+// they are only counted and must be as many as the recorded run made.
+double run_tool(std::vector<io_step>* steps, bool record) {
   // Never destroyed: the parked program thread of a run may still be sleeping through it.
   static recorder* rec = new recorder(platform::posix_services());
   rec->steps.clear();
-  rec->steps.reserve(kStepsReserved);
+  if (record) rec->steps.reserve(kStepsReserved);
+  rec->recording = record;
+  rec->calls = 0;
   platform::set_os(rec);
   bench::fresh_tool_runtime();
   bench::start_main_routine();
   bench::type_keys("D\rjob\rList\r");
   bench::wait_or_die(bench::closing_prompt_shown, "the closing prompt");
   const double seconds = std::chrono::duration<double>(rec->last_call - rec->first_open).count();
-  *steps = rec->steps;
+  if (record) {
+    *steps = rec->steps;
+  } else if (rec->calls != static_cast<long>(steps->size())) {
+    bench::give_up("a run made " + std::to_string(rec->calls) + " file calls, the recorded run " +
+                   std::to_string(steps->size()));
+  }
   bench::end_at_prompt();
   return seconds;
 }
@@ -183,7 +196,7 @@ double replay(const bench::scratch& s, const std::vector<io_step>& steps, int64_
     if (st.kind == io_kind::open) {
       if (!fds.count(st.name)) {
         fds[st.name] = open(real_path(s, st.name).c_str(), O_RDONLY);
-        if (fds[st.name] < 0) std::abort();
+        if (fds[st.name] < 0) bench::give_up("cannot open " + real_path(s, st.name));
       }
       by_handle[st.handle] = fds[st.name];
     }
@@ -228,12 +241,13 @@ int main() {
   std::vector<double> tool, bare, ratio;
   std::vector<io_step> steps;
   int64_t sink = 0;
-  // A first round that is not counted: it faults in the recording buffer and warms the
-  // page cache, costs that belong to neither side.
-  run_tool(&steps);
+  // Two rounds that are not counted: the first warms the page cache and leaves the output
+  // files behind, as every later run finds them; the second records the file calls.
+  run_tool(&steps, true);
+  run_tool(&steps, true);
   replay(s, steps, &sink);
   for (int round = 0; round < kRounds; ++round) {
-    tool.push_back(run_tool(&steps));
+    tool.push_back(run_tool(&steps, false));
     bare.push_back(replay(s, steps, &sink));
     ratio.push_back(tool.back() / bare.back());
   }

@@ -20,7 +20,12 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-// A scratch folder under /tmp with D: mapped to its "drive" subfolder; removed at exit.
+struct scratch;
+// The scratch folder of the running benchmark, if any.
+inline scratch* live_scratch = nullptr;
+
+// A scratch folder under /tmp with D: mapped to its "drive" subfolder; removed at exit, and by
+// give_up.
 struct scratch {
   fs::path root;
   fs::path drive;
@@ -33,10 +38,12 @@ struct scratch {
     fs::create_directories(root / "config" / "xyraster" / "drives");
     fs::create_symlink(drive, root / "config" / "xyraster" / "drives" / "d");
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    live_scratch = this;
   }
   ~scratch() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    live_scratch = nullptr;
   }
   void write(const std::string& relative, const std::string& bytes) const {
     const fs::path file = drive / relative;
@@ -51,14 +58,24 @@ using xytest::shown_row;
 using xytest::start_main_routine;
 using xytest::type_keys;
 
+// Ends the benchmark with `message` on standard error, its scratch folder removed. Threads of
+// the run may still be working, so nothing else is cleaned up.
+[[noreturn]] inline void give_up(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  if (live_scratch != nullptr) {
+    std::error_code ignored;
+    fs::remove_all(live_scratch->root, ignored);
+  }
+  std::_Exit(1);
+}
+
 // Polls `condition` every millisecond; ends the benchmark with a message after a minute.
 template <typename F>
 void wait_or_die(F condition, const char* what) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) {
-      std::fprintf(stderr, "gave up waiting for %s\n", what);
-      std::_Exit(1);
+      give_up(std::string("gave up waiting for ") + what);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
