@@ -3,9 +3,10 @@
 // The tool runs headless (answers typed at key_down_event) over N data files, R raster values
 // and a list, through a backend that forwards every call to the real one. An uncounted run
 // records the file calls; the timed runs only count them. T is the time from opening the list
-// to the final close of every file. The replay repeats the same one-byte reads, put-back seeks and size queries with bare system
-// calls on descriptors opened beforehand (a reopen of a file becomes a seek to its start);
-// opening, writing the output lines and the screen echo are the tool's own and count in T only.
+// to the final close of every file. The replay repeats the same one-byte reads, put-back
+// seeks and size queries with bare system calls on descriptors opened beforehand (a reopen of
+// a file becomes a seek to its start); opening, writing the output lines and the screen echo
+// are the tool's own and count in T only.
 //
 // Output, last line:
 // "job: <T> s for <R> raster values over <N> data files of <B> bytes, bare reads <F> s,
