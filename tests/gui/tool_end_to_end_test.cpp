@@ -218,6 +218,26 @@ class ToolWindow : public ::testing::Test {
     return true;
   }
 
+  // Starts a long run, calls `stop` once ten lines are written, and checks that the program
+  // ended with status 0 leaving only whole lines, fewer than the full run.
+  void stop_long_run(const char* how, const std::function<void()>& stop) {
+    constexpr int kValues = 500000;
+    write_long_run(kValues);
+    program p;
+    ASSERT_TRUE(start(p));
+    ASSERT_TRUE(type("D\rlong\rList\r"));
+    ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * sizeof kLongLine; }))
+        << "the run never got going";
+    stop();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after " << how;
+    EXPECT_EQ(p.exit_status(), 0);
+    const std::string written = long_output();
+    EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+    EXPECT_LT(written.size(), static_cast<size_t>(kValues) * (sizeof kLongLine - 1))
+        << "the run finished before " << how;
+  }
+
   xytest::x11_probe probe_;
   xytest::temp_dir folder_;
   xytest::drive_config drives_;
@@ -281,37 +301,15 @@ TEST_F(ToolWindow, TheWorkedExampleTypedIntoTheWindowGivesItsOutputsAndEndsWithA
 }
 
 TEST_F(ToolWindow, TheCloseButtonMidRunEndsWithStatusZeroAndEveryLineWrittenSoFar) {
-  constexpr int kValues = 500000;
-  write_long_run(kValues);
-  program p;
-  ASSERT_TRUE(start(p));
-  ASSERT_TRUE(type("D\rlong\rList\r"));
-  ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * sizeof kLongLine; }))
-      << "the run never got going";
-  probe_.request_close(window_);
-  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after the close request";
-  EXPECT_EQ(p.exit_status(), 0);
-  const std::string written = long_output();
-  EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
-  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * (sizeof kLongLine - 1))
-      << "the run finished before the close request";
+  stop_long_run("the close request", [&] { probe_.request_close(window_); });
 }
 
 TEST_F(ToolWindow, CtrlBreakMidRunEndsWithStatusZeroAndEveryLineWrittenSoFar) {
-  constexpr int kValues = 500000;
-  write_long_run(kValues);
-  program p;
-  ASSERT_TRUE(start(p));
-  ASSERT_TRUE(type("D\rlong\rList\r"));
-  ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * sizeof kLongLine; }));
-  ASSERT_TRUE(probe_.key_down(XK_Control_L));
-  ASSERT_TRUE(probe_.tap(XK_Pause));
-  probe_.key_up(XK_Control_L);
-  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after Ctrl+Break";
-  EXPECT_EQ(p.exit_status(), 0);
-  const std::string written = long_output();
-  EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
-  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * (sizeof kLongLine - 1));
+  stop_long_run("Ctrl+Break", [&] {
+    ASSERT_TRUE(probe_.key_down(XK_Control_L));
+    ASSERT_TRUE(probe_.tap(XK_Pause));
+    probe_.key_up(XK_Control_L);
+  });
 }
 
 TEST_F(ToolWindow, TheCloseButtonAtTheClosingPromptEndsTheProcessAtOnce) {

@@ -224,7 +224,7 @@ TEST_P(EndToEnd, OutputFilesBoxesAndPage) {
   if (c.closing_prompt) {
     ASSERT_TRUE(run.close_at_prompt()) << "no closing prompt, or it did not end the run";
   } else {
-    ASSERT_TRUE(tool_run::wait_for(tool_run::ended)) << "the run did not end";
+    ASSERT_TRUE(tool_run::wait_for(xytest::main_routine_ended)) << "the run did not end";
   }
   EXPECT_EQ(rt::program_ended.load(), 1);
 
@@ -257,8 +257,8 @@ TEST(EndToEndKeys, AKeyMidRunEndsTheRunAtTheNextKeyCheck) {
 
   run.start();
   ASSERT_TRUE(run.answer(kWells));
-  ASSERT_TRUE(tool_run::wait_for([] { return tool_run::row(14) == "Long1.csv,1,-10"; }));
-  tool_run::type("x");
+  ASSERT_TRUE(tool_run::wait_for([] { return xytest::shown_row(14) == "Long1.csv,1,-10"; }));
+  xytest::type_keys("x");
   ASSERT_TRUE(run.close_at_prompt());
 
   const std::string written = run.folder().read(std::string(kFolder) + "LongB.CSV").value_or("");

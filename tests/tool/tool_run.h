@@ -45,10 +45,10 @@ class tool_run {
   // the next run starts from a fresh runtime of its own. A run that has not ended (a failed
   // test) is stopped at its next statement boundary first.
   ~tool_run() {
-    if (started_ && !ended()) {
+    if (started_ && !main_routine_ended()) {
       rt::stop_request.store(1);
       rt::event_flag.store(1);
-      wait_for(ended);
+      wait_for(main_routine_ended);
     }
   }
 
@@ -62,15 +62,13 @@ class tool_run {
     start_main_routine();
   }
 
-  static void type(const std::string& keys) { type_keys(keys); }
-
   // Types the three answers, each once its question is waiting for it.
   bool answer(const answers& a) {
     const std::string typed[] = {a.disk, a.folder, a.list};
     for (int k = 0; k < 3; ++k) {
-      if (!wait_for([&] { return prompts_shown() > k || ended(); })) return false;
-      if (ended()) return false;
-      type(typed[k] + "\r");
+      if (!wait_for([&] { return prompts_shown() > k || main_routine_ended(); })) return false;
+      if (main_routine_ended()) return false;
+      type_keys(typed[k] + "\r");
     }
     return true;
   }
@@ -79,18 +77,16 @@ class tool_run {
   // arrives while the prompt is still discarding earlier keys does not count, so one more
   // follows). False when the prompt never came or the run did not end.
   bool close_at_prompt() {
-    if (!wait_for([&] { return closing_prompt_shown() || ended(); })) return false;
-    if (ended()) return false;
+    if (!wait_for([&] { return closing_prompt_shown() || main_routine_ended(); })) return false;
+    if (main_routine_ended()) return false;
     const auto until = std::chrono::steady_clock::now() + kRunLimit;
-    while (!ended()) {
+    while (!main_routine_ended()) {
       if (std::chrono::steady_clock::now() > until) return false;
-      type(" ");
-      wait_for([&] { return ended(); }, 200ms);
+      type_keys(" ");
+      wait_for([&] { return main_routine_ended(); }, 200ms);
     }
     return true;
   }
-
-  static bool ended() { return main_routine_ended(); }
 
   static bool wait_for(const std::function<bool()>& condition,
                        std::chrono::milliseconds limit = kRunLimit) {
@@ -102,12 +98,10 @@ class tool_run {
     return true;
   }
 
-  static std::string row(int row) { return shown_row(row); }
-
   // Every row of the page, trailing empty rows left out.
   static std::vector<std::string> rows() {
     std::vector<std::string> out;
-    for (int r = 1; r <= rt::visible_page_record()->height; ++r) out.push_back(row(r));
+    for (int r = 1; r <= rt::visible_page_record()->height; ++r) out.push_back(shown_row(r));
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
   }
@@ -116,7 +110,7 @@ class tool_run {
   static int prompts_shown() {
     int n = 0;
     for (int r = 1; r <= rt::visible_page_record()->height; ++r) {
-      if (row(r).find("? ") != std::string::npos || row(r).ends_with("?")) ++n;
+      if (shown_row(r).find("? ") != std::string::npos || shown_row(r).ends_with("?")) ++n;
     }
     return n;
   }

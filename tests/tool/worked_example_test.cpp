@@ -47,8 +47,8 @@ TEST(WorkedExample, TheReadmeAnswersGiveTheReadmeOutputs) {
                                 "SiteA.csv,7.5,-2.5",  "SiteA.csv,10,-4.1",   "WellNo7.csv,1,-.5",
                                 "WellNo7.csv,2.5,-3.4", "WellNo7.csv,5,-6.5", "WellNo7.csv,7.5,-8.7",
                                 "WellNo7.csv,10,-10.9"};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(tool_run::row(14 + i), echoes[i]);
-  EXPECT_EQ(tool_run::row(12), "? List");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(xytest::shown_row(14 + i), echoes[i]);
+  EXPECT_EQ(xytest::shown_row(12), "? List");
   EXPECT_TRUE(xytest::closing_prompt_shown());
 }
 
