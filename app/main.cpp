@@ -29,7 +29,9 @@ constexpr char kUsage[] =
     "characters replaced by B.CSV (SiteA.csv gives SiteB.CSV), one line \"X,Y\" per raster\n"
     "value; each line is also shown in the window.\n"
     "\n"
-    "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n";
+    "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n"
+    "The window needs an X display (DISPLAY); without one, or when the X server goes away,\n"
+    "xyraster ends with status 1 and says so on standard error.\n";
 
 // --help or --version as the first argument: print and leave without opening a window.
 // Any other arguments stay in the command line the runtime records.
@@ -50,6 +52,7 @@ bool answered_on_terminal(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (answered_on_terminal(argc, argv)) return 0;
+  display::window_front_end_install();
   rt::program_entry = rt::main_routine;
   rt::compose_entry = display::compose_frame;
   rt::window_entry = display::window_run;

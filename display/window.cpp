@@ -6,6 +6,7 @@
 #include <GL/glx.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -21,9 +22,10 @@
 #include "display/window_state.h"
 #include "display/x11_window_hooks.h"
 #include "platform/platform.h"
-#include "platform/x11_dialog.h"
+#include "platform/x11_connection.h"
 #include "runtime/errors/errors.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/process_exit.h"
 #include "runtime/keyboard/full_screen.h"
 
 namespace display {
@@ -36,7 +38,7 @@ namespace {
 constexpr int kLayerPositions = 6;   // 0 the clear, 1-4 the layers, 5 the bars
 constexpr int kBarPosition = 5;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
-constexpr uint32_t kHeadlessWaitMs = 1000;
+constexpr int kNoDisplayStatus = 1;
 
 bool g_drawing = false;           // draw_window's re-entry guard
 bool g_swap_withheld = false;     // the last drawing was not swapped: the picture is suspended
@@ -47,21 +49,58 @@ std::mutex g_posted_lock;         // guards g_posted
 std::vector<std::function<void()>> g_posted;
 std::atomic<bool> g_leave{false};
 
-// The process may end from another thread (display_thread's orderly exit) while the main
-// loop runs. The window library and the GL driver tear themselves down in exit handlers, so
-// the window thread is parked first, between two callbacks, where it touches neither.
-constexpr int kParkAsked = 1;
+// The process ends on another thread (display_thread's orderly exit, a critical error on
+// program_thread). The window library and the GL driver tear themselves down in exit
+// handlers, so window_stop first parks window_thread where it touches neither: at a stop
+// point between two set-up steps, at a redraw tick between two callbacks, or inside a
+// connection whose server has gone.
+constexpr int kRunning = 0;
+constexpr int kStopAsked = 1;
 constexpr int kParked = 2;
-constexpr uint32_t kParkWaitMs = 2000;  // a thread held in a modal box is not waited for
-std::atomic<int> g_park{0};
+// Set-up always comes to its next stop point, however slowly the GL driver loads; in the
+// main loop the thread may be held in a modal box, which is not waited for long.
+constexpr uint32_t kSetUpStopWaitMs = 60000;
+constexpr uint32_t kMainLoopStopWaitMs = 2000;
+constexpr uint32_t kParkSleepMs = 1000;
+std::atomic<int> g_stop{kRunning};
+std::atomic<bool> g_main_loop{false};  // set-up is over
 std::atomic<std::thread::id> g_window_thread{};
 
-void park_window_thread_at_exit() {
-  if (std::this_thread::get_id() == g_window_thread.load()) return;
-  g_park.store(kParkAsked);
-  for (uint32_t waited = 0; g_park.load() != kParked && waited < kParkWaitMs; ++waited) {
-    platform::os().sleep_ms(1);
+[[noreturn]] void park_window_thread() {
+  if (std::this_thread::get_id() == g_window_thread.load()) g_stop.store(kParked);
+  for (;;) platform::os().sleep_ms(kParkSleepMs);
+}
+
+void stop_point() {
+  if (g_stop.load() == kStopAsked) park_window_thread();
+}
+
+// The window library's fatal errors (it cannot go on): the run ends as for a lost display.
+// The library must not continue after one, so the thread parks.
+void window_library_failed(const char* format, va_list arguments) {
+  std::fputs("xyraster: window library: ", stderr);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
+  rt::display_lost.fetch_or(1);
+  park_window_thread();
+}
+
+// Without an X server there is no window to show the run in: say so and what to do.
+[[noreturn]] void no_display() {
+  const char* name = XDisplayName(nullptr);
+  if (name == nullptr || *name == '\0') {
+    std::fputs("xyraster: no X display: DISPLAY is not set.\n"
+               "xyraster: the tool shows its page in a window; start it from a desktop session,\n"
+               "          or set DISPLAY to a running X server (for example DISPLAY=:0).\n",
+               stderr);
+  } else {
+    std::fprintf(stderr,
+                 "xyraster: cannot open X display \"%s\".\n"
+                 "xyraster: the tool shows its page in a window; check that the X server runs\n"
+                 "          and that you may use it (DISPLAY, XAUTHORITY).\n",
+                 name);
   }
+  rt::end_process(kNoDisplayStatus);
 }
 
 void run_posted() {
@@ -192,7 +231,8 @@ void draw_layers(const pixel_frame& frame, bool new_frame) {
 }  // namespace
 
 void draw_window() {
-  if (g_drawing) return;
+  // A window destroyed from outside is a close request; nothing is drawn into it again.
+  if (g_drawing || window_destroyed()) return;
   g_drawing = true;
   counters.draw_calls.fetch_add(1, std::memory_order_relaxed);
   const pixel_frame* frame = frame_pick();
@@ -239,10 +279,7 @@ void draw_window() {
 }
 
 void redisplay_timer(int value) {
-  if (g_park.load() == kParkAsked) {
-    g_park.store(kParked);
-    for (;;) platform::os().sleep_ms(kHeadlessWaitMs);
-  }
+  stop_point();
   glutPostRedisplay();
   pause_break_poll();
   run_posted();
@@ -273,26 +310,45 @@ void window_post(std::function<void()> work) {
 
 void window_leave() { g_leave.store(true); }
 
-int window_run(int argc, char** argv) {
+void window_front_end_install() {
+  g_window_thread.store(std::this_thread::get_id());
   platform::ensure_xlib_threads();
-  // Without an X server the window library would end the process; the run goes on without
-  // a window instead, as in a terminal (boxes then ask there), until display_thread ends it.
-  if (Display* probe = XOpenDisplay(nullptr)) {
-    XCloseDisplay(probe);
-  } else {
-    std::fputs("xyraster: no X display; running without a window\n", stderr);
-    for (;;) platform::os().sleep_ms(kHeadlessWaitMs);
+  // The window library would end the process itself without a display: look first.
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) no_display();
+  XCloseDisplay(probe);
+  rt::front_end_stop.store(window_stop);
+}
+
+void window_stop() {
+  if (std::this_thread::get_id() == g_window_thread.load()) return;
+  int running = kRunning;
+  g_stop.compare_exchange_strong(running, kStopAsked);
+  for (uint32_t waited = 0; g_stop.load() != kParked; ++waited) {
+    if (waited >= (g_main_loop.load() ? kMainLoopStopWaitMs : kSetUpStopWaitMs)) return;
+    platform::os().sleep_ms(1);
   }
+}
+
+int window_run(int argc, char** argv) {
+  g_window_thread.store(std::this_thread::get_id());
+  platform::ensure_xlib_threads();
+  platform::x11_set_park(park_window_thread);
+  stop_point();
   int glut_argc = argc;
+  glutInitErrorFunc(window_library_failed);
   glutInit(&glut_argc, argv);
+  stop_point();
   // The close request never reaches the library (close_hook_install); should the main loop
   // end anyway, it returns here instead of ending the process.
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
   glutInitDisplayMode(kDisplayMode);
   glutInitWindowSize(kFrameStartWidth, kFrameStartHeight);
   glutInitWindowPosition(0, 0);
-  if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) platform::os().exit_process(1);
+  if (glutGet(GLUT_DISPLAY_MODE_POSSIBLE) == 0) rt::end_process(kNoDisplayStatus);
+  stop_point();
   glutCreateWindow(kWindowTitle);
+  stop_point();
   const unsigned long id = glXGetCurrentDrawable();
   window_id.store(id);
   rt::main_window.store(id);
@@ -301,12 +357,8 @@ int window_run(int argc, char** argv) {
   const GLenum glew = glewInit();
   if (glew != GLEW_OK) rt::alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
   framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object");
-  // Exit handlers run last-registered first: registered once the window library, the GL
-  // driver and its code generator are loaded (and have registered theirs), this one runs
-  // before any of them tears down what the window thread may be using.
-  g_window_thread.store(std::this_thread::get_id());
-  std::atexit(park_window_thread_at_exit);
-  close_hook_install(glXGetCurrentDisplay());
+  stop_point();
+  close_hook_install(glXGetCurrentDisplay(), id);
   expose_hook_install(glXGetCurrentDisplay());
   pause_break_open(id);
 
@@ -318,6 +370,8 @@ int window_run(int argc, char** argv) {
   glutSpecialUpFunc(special_up);
   // Mouse, motion and wheel input serve program features this tool does not use.
   glutReshapeFunc(window_reshaped);
+  g_main_loop.store(true);
+  stop_point();
   glutMainLoop();
   return 0;
 }

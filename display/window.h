@@ -17,13 +17,24 @@ constexpr int kRedrawRate = 60;          // redraws a second asked for
 constexpr unsigned kFirstRedrawMs = 8;   // the redraw timer's first wait
 constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
 
+// Makes the calling thread window_thread and the window the front end that end_process
+// stops (window_stop). Call on the process's first thread before the runtime starts, so
+// that an end that comes before the window exists still waits for its set-up. Without an
+// X display the process ends here with status 1 and a message saying what to do.
+void window_front_end_install();
+// The front end's stop (rt::front_end_stop): parks window_thread at its next stop point and
+// returns once it is parked; between set-up steps that is always waited for, in the main
+// loop for at most 2 s (a modal box may hold the thread). On window_thread: returns at once.
+void window_stop();
+
 // Creates the window and runs it: the window library with the process arguments, the
 // display mode (impossible: the process ends with status 1), a 640x400 window at 0,0
 // titled "Untitled" (window_ready and main_window set), GLEW (an error is shown in an
 // "Alert" box and start-up goes on; framebuffer-object support recorded), the close
-// request and Pause/Break hooks, the callbacks, then the main loop. Returns only when the
-// main loop is left (window_leave), with 0. Without an X display there is no window: the
-// thread waits while display_thread runs the process and ends it. window_thread.
+// request, destruction and Pause/Break hooks, the callbacks, then the main loop. Returns
+// only when the main loop is left (window_leave), with 0. A window library that cannot go
+// on (no display after all) and a server that goes away park window_thread for good; the
+// run then ends through display_thread with status 1. window_thread.
 int window_run(int argc, char** argv);
 
 // The display callback: picks the newest composed frame, keeps the window at the frame's

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 
+#include "platform/x11_connection.h"
 #include "runtime/frame/flags.h"
 #include "runtime/keyboard/keyboard.h"
 
@@ -26,6 +27,8 @@ namespace {
 using wire_to_event_fn = Bool (*)(Display*, XEvent*, xEvent*);
 wire_to_event_fn g_previous_wire_to_event = nullptr;
 wire_to_event_fn g_previous_expose_to_event = nullptr;
+wire_to_event_fn g_previous_destroy_to_event = nullptr;
+Window g_window = None;
 Atom g_wm_protocols = None;
 Atom g_wm_delete_window = None;
 
@@ -36,6 +39,19 @@ Bool close_request_filter(Display* dpy, XEvent* event, xEvent* wire) {
       static_cast<Atom>(event->xclient.data.l[0]) == g_wm_delete_window) {
     rt::exit_request.fetch_or(1);
     return False;  // Xlib drops the event: the window library never sees it
+  }
+  return converted;
+}
+
+// Set when another client destroyed the window. Writer: destroy_filter (inside Xlib, on
+// window_thread). Readers: window_destroyed (window_thread).
+std::atomic<bool> g_destroyed{false};
+
+Bool destroy_filter(Display* dpy, XEvent* event, xEvent* wire) {
+  const Bool converted = g_previous_destroy_to_event(dpy, event, wire);
+  if (converted && event->type == DestroyNotify && event->xdestroywindow.window == g_window) {
+    g_destroyed.store(true);
+    rt::exit_request.fetch_or(1);
   }
   return converted;
 }
@@ -67,12 +83,17 @@ int32_t code_of(XKeyEvent* key) {
 
 }  // namespace
 
-void close_hook_install(Display* dpy) {
+void close_hook_install(Display* dpy, Window window) {
   g_wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
   g_wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  g_window = window;
   g_previous_wire_to_event = XESetWireToEvent(dpy, ClientMessage, close_request_filter);
   if (g_previous_wire_to_event == nullptr) g_previous_wire_to_event = _XWireToEvent;
+  g_previous_destroy_to_event = XESetWireToEvent(dpy, DestroyNotify, destroy_filter);
+  if (g_previous_destroy_to_event == nullptr) g_previous_destroy_to_event = _XWireToEvent;
 }
+
+bool window_destroyed() { return g_destroyed.load(); }
 
 void expose_hook_install(Display* dpy) {
   g_previous_expose_to_event = XESetWireToEvent(dpy, Expose, expose_filter);
@@ -82,7 +103,7 @@ void expose_hook_install(Display* dpy) {
 bool exposure_take() { return g_exposed.exchange(false); }
 
 bool pause_break_open(Window window) {
-  g_keys = XOpenDisplay(nullptr);
+  g_keys = platform::x11_open_returning();
   if (g_keys == nullptr) return false;
   // Without detectable auto-repeat a held key sends a release before every repeat.
   XkbSetDetectableAutoRepeat(g_keys, True, nullptr);
@@ -92,7 +113,7 @@ bool pause_break_open(Window window) {
 }
 
 void pause_break_poll() {
-  if (g_keys == nullptr) return;
+  if (g_keys == nullptr || platform::x11_display_lost()) return;
   while (XPending(g_keys) > 0) {
     XEvent event;
     XNextEvent(g_keys, &event);

@@ -133,12 +133,22 @@ class services {
   // Changes the current directory to `path`, a real path of this machine used as it stands
   // (no name mapping: every byte but '/' is part of a name). False, last error set, on failure.
   virtual bool change_real_directory(const char* path) = 0;
-  // Ends the process with `code`, running the C runtime's exit handlers.
+  // Ends the process with `code`, running the C runtime's exit handlers on the calling
+  // thread. Exit handlers that cannot finish (a library's waiting for a thread that will
+  // never run again) are given a few seconds; then the process ends without them.
   [[noreturn]] virtual void exit_process(int code) = 0;
+  // Ends the process with `code` at once, without the exit handlers (buffered standard
+  // streams are flushed): for an end where the libraries' handlers cannot run safely.
+  [[noreturn]] virtual void exit_process_now(int code) = 0;
   // From now on the signals that ask a process to end (SIGINT from the terminal, SIGTERM,
   // SIGHUP when the session ends) OR 1 into `*request` and nothing else, instead of ending
   // the process; whoever polls the flag ends the run. Call once, before other threads start.
   virtual void route_stop_signals(std::atomic<int32_t>* request) = 0;
+  // From now on the loss of the display's server (it was shut down or killed) ORs 1 into
+  // `*lost` instead of ending the process; the line saying so goes to standard error once.
+  // The thread that noticed it goes on where its code can (its display calls return, doing
+  // nothing); the window's thread is parked by the window side. Call once, at start-up.
+  virtual void route_display_loss(std::atomic<int32_t>* lost) = 0;
 
   // ---- User interface.
   // Shows a modal box and blocks the calling thread only, until it is answered. Returns

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@ posix_backend& the_posix() {
 }
 
 std::atomic<services*> g_current{nullptr};  // null: the POSIX backend
+
+constexpr auto kExitHandlersLimit = std::chrono::seconds(5);
 
 const auto g_process_start = std::chrono::steady_clock::now();
 
@@ -136,7 +139,20 @@ std::string posix_backend::current_directory() {
   return std::string(buffer.data());
 }
 
-void posix_backend::exit_process(int code) { std::exit(code); }
+void posix_backend::exit_process(int code) {
+  // A library's exit handler may wait for a lock that a parked thread holds (one parked
+  // inside a connection whose server has gone); the process must end all the same.
+  std::thread([code] {
+    std::this_thread::sleep_for(kExitHandlersLimit);
+    _exit(code);
+  }).detach();
+  std::exit(code);
+}
+
+void posix_backend::exit_process_now(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
 
 void posix_backend::route_stop_signals(std::atomic<int32_t>* request) {
   g_stop_request.store(request);
@@ -144,7 +160,15 @@ void posix_backend::route_stop_signals(std::atomic<int32_t>* request) {
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;  // interrupted calls carry on; the flag is polled
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  sigset_t routed;
+  sigemptyset(&routed);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal_number, &action, nullptr);
+    sigaddset(&routed, signal_number);
+  }
+  // A launcher may have started the process with them blocked: one sent meanwhile is
+  // pending and arrives now, at the handler.
+  pthread_sigmask(SIG_UNBLOCK, &routed, nullptr);
 }
 
 void posix_backend::set_extended_precision() {

@@ -37,7 +37,9 @@ class posix_backend final : public services {
   bool change_directory(const char* path) override;
   bool change_real_directory(const char* path) override;
   [[noreturn]] void exit_process(int code) override;
+  [[noreturn]] void exit_process_now(int code) override;
   void route_stop_signals(std::atomic<int32_t>* request) override;
+  void route_display_loss(std::atomic<int32_t>* lost) override;
   void set_extended_precision() override;
   void install_fpe_handler(void (*handler)(int)) override;
 

@@ -210,6 +210,16 @@ void scripted_backend::route_stop_signals(std::atomic<int32_t>* request) {
   real_.route_stop_signals(request);
 }
 
+void scripted_backend::route_display_loss(std::atomic<int32_t>* lost) {
+  enter(call::route_display_loss, {});
+  real_.route_display_loss(lost);
+}
+
+void scripted_backend::exit_process_now(int code) {
+  enter(call::exit_process_now, std::to_string(code));
+  real_.exit_process_now(code);
+}
+
 void scripted_backend::exit_process(int code) {
   enter(call::exit_process, std::to_string(code));
   real_.exit_process(code);

@@ -33,7 +33,9 @@ enum class call {
   change_directory,
   change_real_directory,
   exit_process,
+  exit_process_now,
   route_stop_signals,
+  route_display_loss,
   message_box,
   key_state,
   set_extended_precision,
@@ -105,7 +107,9 @@ class scripted_backend final : public services {
   bool change_directory(const char* path) override;
   bool change_real_directory(const char* path) override;
   [[noreturn]] void exit_process(int code) override;
+  [[noreturn]] void exit_process_now(int code) override;
   void route_stop_signals(std::atomic<int32_t>* request) override;
+  void route_display_loss(std::atomic<int32_t>* lost) override;
 
   int message_box(window_handle owner, const char* text, const char* caption,
                   uint32_t style) override;

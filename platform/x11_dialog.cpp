@@ -4,10 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,50 +15,12 @@ namespace platform {
 
 namespace {
 
-// ---- Xlib errors on dialog connections.
-// Restoring the focus may name a window that has gone or is no longer viewable; such an
-// error on a dialog's connection must not end the process, so a handler swallows errors of
-// the registered dialog connections and hands every other error to the handler it replaced.
-// g_dialog_displays_lock guards both; it is never held while calling Xlib, so the handler
-// (which runs inside Xlib on the failing connection's thread) may take it.
-std::mutex g_dialog_displays_lock;
-std::vector<Display*> g_dialog_displays;
-XErrorHandler g_previous_error_handler = nullptr;
-std::once_flag g_error_handler_once;
-
-int dialog_error_handler(Display* dpy, XErrorEvent* event) {
-  XErrorHandler previous;
-  {
-    std::lock_guard<std::mutex> hold(g_dialog_displays_lock);
-    if (std::find(g_dialog_displays.begin(), g_dialog_displays.end(), dpy) !=
-        g_dialog_displays.end())
-      return 0;
-    previous = g_previous_error_handler;
-  }
-  return previous ? previous(dpy, event) : 0;
-}
-
-void register_dialog_display(Display* dpy) {
-  std::call_once(g_error_handler_once, [] {
-    XErrorHandler previous = XSetErrorHandler(dialog_error_handler);
-    std::lock_guard<std::mutex> hold(g_dialog_displays_lock);
-    g_previous_error_handler = previous;
-  });
-  std::lock_guard<std::mutex> hold(g_dialog_displays_lock);
-  g_dialog_displays.push_back(dpy);
-}
-
-void unregister_dialog_display(Display* dpy) {
-  std::lock_guard<std::mutex> hold(g_dialog_displays_lock);
-  auto it = std::find(g_dialog_displays.begin(), g_dialog_displays.end(), dpy);
-  if (it != g_dialog_displays.end()) g_dialog_displays.erase(it);
-}
-
 // ---- Font and layout.
 constexpr const char* kFontNames[] = {
     "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso8859-1",
     "fixed",  // built into every X server
 };
+constexpr int kEventWaitMs = 100;  // the longest wait on the socket between two checks
 constexpr int kMargin = 16;
 constexpr int kButtonGap = 12;
 constexpr int kMinButtonWidth = 75;
@@ -190,12 +152,12 @@ class dialog {
     close_font(dpy_, font_);
   }
 
-  // Runs until answered; returns the answer.
+  // Runs until answered; returns the answer, or kNoDisplay when the server went away.
   int run() {
     XMapRaised(dpy_, win_);
     for (;;) {
       XEvent ev;
-      XNextEvent(dpy_, &ev);
+      if (!next_event(&ev)) return kNoDisplay;
       int answer = handle(ev);
       if (answer != 0) {
         restore_focus();
@@ -205,6 +167,18 @@ class dialog {
   }
 
  private:
+  // The next event; false once the server has gone. It waits on the socket, not in
+  // XNextEvent, which on a lost connection would take an event from an empty queue.
+  bool next_event(XEvent* ev) {
+    while (XPending(dpy_) == 0) {
+      if (x11_display_lost()) return false;
+      pollfd socket{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&socket, 1, kEventWaitMs);
+    }
+    XNextEvent(dpy_, ev);
+    return true;
+  }
+
   int cancel_answer() const { return is_yes_no(style_) ? kIdNo : kIdOk; }
 
   void create_window(const char* text, const char* caption) {
@@ -424,11 +398,6 @@ class dialog {
 
 }  // namespace
 
-void ensure_xlib_threads() {
-  static std::once_flag once;
-  std::call_once(once, [] { XInitThreads(); });
-}
-
 dialog_layout x11_dialog_layout(Display* dpy, const char* text, uint32_t style) {
   dialog_font font = open_font(dpy);
   dialog_layout layout = compute_layout(font, split_lines(text ? text : ""), style);
@@ -438,18 +407,15 @@ dialog_layout x11_dialog_layout(Display* dpy, const char* text, uint32_t style) 
 
 int x11_message_box(window_handle owner, const char* text, const char* caption,
                     uint32_t style) {
-  ensure_xlib_threads();
-  Display* dpy = XOpenDisplay(nullptr);
+  Display* dpy = x11_open_returning();
   if (!dpy) return kNoDisplay;
-  register_dialog_display(dpy);
   int answer;
   {
     dialog box(dpy, owner, text ? text : "", caption ? caption : "", style);
     answer = box.run();
   }
   XSync(dpy, False);
-  unregister_dialog_display(dpy);
-  XCloseDisplay(dpy);
+  x11_close(dpy);
   return answer;
 }
 

@@ -6,15 +6,12 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/x11_connection.h"
 
 namespace platform {
 
-// Turns on Xlib's locking so that several threads may use Xlib. Idempotent and safe to call
-// from any thread at any time; the window start-up should call it before its first Xlib
-// call, the dialog and the key-state reader call it before opening their connections.
-void ensure_xlib_threads();
-
-// x11_message_box's answer when no display connection could be opened.
+// x11_message_box's answer when no display connection could be opened, or when the server
+// went away while the box was open.
 constexpr int kNoDisplay = -1;
 
 // Shows `text` (Latin-1, lines split at '\n') in a modal dialog titled `caption` and waits
@@ -27,8 +24,9 @@ constexpr int kNoDisplay = -1;
 // answer No in a Yes/No box and OK in an OK box. A left click on a button presses it.
 //
 // Blocks the calling thread only; any thread may call it, also several at once. Returns
-// the answer, or kNoDisplay when DISPLAY is unset or the server cannot be reached. The
-// dialog's window and connection are gone when it returns.
+// the answer, or kNoDisplay when DISPLAY is unset, the server cannot be reached or it went
+// away meanwhile (x11_display_lost() tells). The dialog's window and connection are gone
+// when it returns.
 int x11_message_box(window_handle owner, const char* text, const char* caption,
                     uint32_t style);
 

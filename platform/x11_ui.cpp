@@ -10,6 +10,7 @@
 
 #include "platform/posix_backend.h"
 #include "platform/terminal_box.h"
+#include "platform/x11_connection.h"
 #include "platform/x11_dialog.h"
 
 namespace platform {
@@ -44,8 +45,7 @@ constexpr unsigned long kKeymapEvents =
 Display* key_display_locked() {
   if (!g_key_display_tried) {
     g_key_display_tried = true;
-    ensure_xlib_threads();
-    g_key_display = XOpenDisplay(nullptr);
+    g_key_display = x11_open_returning();
     if (g_key_display) {
       int major = XkbMajorVersion, minor = XkbMinorVersion;
       int opcode, error;
@@ -158,7 +158,13 @@ int posix_backend::message_box(window_handle owner, const char* text, const char
                                uint32_t style) {
   int answer = x11_message_box(owner, text, caption, style);
   if (answer != kNoDisplay) return answer;
+  // A run whose display went away is ending; nobody is at a terminal to answer for it.
+  if (x11_display_lost()) return 0;
   return terminal_message_box(text, caption, style, STDIN_FILENO, STDERR_FILENO);
+}
+
+void posix_backend::route_display_loss(std::atomic<int32_t>* lost) {
+  x11_route_display_loss(lost);
 }
 
 int16_t posix_backend::key_state(int virtual_key) {
@@ -169,11 +175,13 @@ int16_t posix_backend::key_state(int virtual_key) {
 
   std::lock_guard<std::mutex> hold(g_key_display_lock);
   Display* dpy = key_display_locked();
-  if (!dpy) return 0;
+  // Once the server has gone no key is held or toggled: the connection is not used again.
+  if (!dpy || x11_display_lost()) return 0;
 
   char keys[32];
   XQueryKeymap(dpy, keys);
   take_queued_events(dpy);
+  if (x11_display_lost()) return 0;
   uint16_t result = 0;
   if (key_down(dpy, keys, row->held[0]) || key_down(dpy, keys, row->held[1])) result |= 0x8000;
   if ((virtual_key == kVkCapital || virtual_key == kVkNumLock || virtual_key == kVkScroll) &&

@@ -7,6 +7,7 @@
 
 #include "runtime/errors/statements.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/process_exit.h"
 
 namespace rt {
 
@@ -159,7 +160,7 @@ void raise_error(int32_t number) {
   char caption[32];
   if (critical_error(number, &text, caption)) {
     message_box(text, caption, platform::kMbSystemModal);
-    platform::os().exit_process(0);
+    end_process(0);
   }
   if (error_state.error_number != 0) return;  // the first error of a statement is reported
   if (number <= 0) number = 5;
@@ -183,13 +184,13 @@ void error_report() {
                             critical ? "" : "\nContinue?");
   char* caption =
       format_exact("%s%u", critical ? "Critical Error #" : "Unhandled Error #", number);
-  if (!text || !caption) platform::os().exit_process(0);
+  if (!text || !caption) end_process(0);
 
   if (critical) {
     message_box(text, caption, platform::kMbOk);
     std::free(text);
     std::free(caption);
-    platform::os().exit_process(0);
+    end_process(0);
   }
 
   int answer = message_box(text, caption, platform::kMbSystemModal | platform::kMbYesNo);

@@ -12,6 +12,7 @@ std::atomic<int32_t> exit_code{0};
 std::atomic<int32_t> display_started{0};
 std::atomic<int32_t> window_ready{0};
 std::atomic<int32_t> exit_request{0};
+std::atomic<int32_t> display_lost{0};
 std::atomic<int32_t> exit_claimed{0};
 std::atomic<int32_t> auto_display{1};
 
@@ -25,6 +26,7 @@ void flags_reset() {
   display_started = 0;
   window_ready = 0;
   exit_request = 0;
+  display_lost = 0;
   exit_claimed = 0;
   auto_display = 1;
 }

@@ -10,6 +10,7 @@
 #include "runtime/errors/statements.h"
 #include "runtime/frame/emulated_memory.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/process_exit.h"
 #include "runtime/frame/timers.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/keyboard/keyboard.h"
@@ -140,13 +141,14 @@ void start_threads() {
   }
   if (!started) {
     std::fputs("xyraster: cannot start the runtime's threads\n", stderr);
-    os.exit_process(1);
+    end_process(1);
   }
 }
 
 int process_entry(int argc, char** argv) {
   // Ctrl+C, SIGTERM and a closing session ask for the end the window's close button asks for.
   platform::os().route_stop_signals(&exit_request);
+  platform::os().route_display_loss(&display_lost);
   runtime_tables_init();
   startup_before_threads(argc, argv);
   start_threads();

@@ -46,7 +46,8 @@ void timer_thread(void*);
 void display_thread(void*);
 
 // The end of the process run by display_thread: sets stop_request and event_flag, waits for
-// the program and timer threads to acknowledge, closes every file and exits with exit_code.
+// the program and timer threads to acknowledge, closes every file and ends the process
+// (end_process) with exit_code, or with 1 when the display's server went away.
 [[noreturn]] void orderly_exit();
 
 // The command-line text of `argc`/`argv`: arguments 1.. joined by single spaces.

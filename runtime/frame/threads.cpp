@@ -6,6 +6,7 @@
 #include "runtime/files/file_ops.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/flags.h"
+#include "runtime/frame/process_exit.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/timers.h"
 #include "runtime/keyboard/keyboard.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kTimerStepMs = 1;
 constexpr uint32_t kDisplayFirstSleepMs = 15;
 constexpr uint32_t kDisplaySecondSleepMs = 1;
 constexpr uint32_t kExitPollMs = 16;
+constexpr int kDisplayLostStatus = 1;
 
 // Counts display passes; its parity picks composition or the lock-key watch.
 uint32_t g_display_pass = 0;
@@ -59,7 +61,9 @@ void timer_thread(void*) {
 void display_thread(void*) {
   platform::services& os = platform::os();
   for (;;) {
-    if (exit_request.load() != 0 && exit_claimed.load() == 0) orderly_exit();
+    if ((exit_request.load() != 0 || display_lost.load() != 0) && exit_claimed.load() == 0) {
+      orderly_exit();
+    }
     // The emulated clock tick in emulated_memory serves programs that read it; none here.
     os.sleep_ms(kDisplayFirstSleepMs);
     os.sleep_ms(kDisplaySecondSleepMs);
@@ -79,8 +83,8 @@ void orderly_exit() {
   event_flag.store(1);
   while (exit_acknowledged.load() != 3) os.sleep_ms(kExitPollMs);
   file_close(0, false);
-  os.exit_process(exit_code.load());
-  std::abort();  // not reached
+  // A run whose display went away did not end as its user asked: the status says so.
+  end_process(display_lost.load() != 0 ? kDisplayLostStatus : exit_code.load());
 }
 
 }  // namespace rt
