@@ -59,7 +59,7 @@ class private_display {
   private_display(const private_display&) = delete;
   private_display& operator=(const private_display&) = delete;
 
-  bool ok() const { return server_ != nullptr && !name_.empty(); }
+  bool ok() const { return server_.has_value() && !name_.empty(); }
   const std::string& name() const { return name_; }  // ":N"
   pid_t server_pid() const { return server_ ? server_->pid() : -1; }
   // Kills the server at once (SIGKILL) and reaps it.
