@@ -39,13 +39,13 @@ inline int probe_error_handler(Display* dpy, XErrorEvent* event) {
   return previous ? previous(dpy, event) : 0;
 }
 
-// One connection to $DISPLAY for looking at and driving other clients' windows. Use it from
-// one thread.
+// One connection to $DISPLAY (or to `display_name`, ":N") for looking at and driving other
+// clients' windows. Use it from one thread.
 class x11_probe {
  public:
-  x11_probe() {
+  explicit x11_probe(const char* display_name = nullptr) {
     XInitThreads();
-    dpy_ = XOpenDisplay(nullptr);
+    dpy_ = XOpenDisplay(display_name);
     if (!dpy_) return;
     std::call_once(probe_handler_once, [] {
       XErrorHandler previous = XSetErrorHandler(probe_error_handler);
