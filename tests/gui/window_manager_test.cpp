@@ -18,6 +18,7 @@
 #include "tests/display/frame_picture.h"
 #include "tests/gui/x11_harness.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ class ManagedWindow : public ::testing::Test {
     probe_ = std::make_unique<xytest::x11_probe>(display_.name().c_str());
     ASSERT_TRUE(probe_->ok());
     program_.emplace(std::vector<std::string>{XY_PROGRAM},
-                     xytest::env_changes{{"DISPLAY", display_.name().c_str()}});
+                     xytest::env_changes{{"DISPLAY", display_.name().c_str()}},
+                     xytest::child_options{errors_.at("stderr.txt"), {}});
     ASSERT_TRUE(program_->started());
     window_ = probe_->wait_for_window("Untitled", kGenerousLimit);
     ASSERT_NE(window_, 0u) << "the window never appeared (program " << program_->describe()
@@ -78,7 +80,11 @@ class ManagedWindow : public ::testing::Test {
 
   // On failure the last screenshot is left as a PNG beside the test program.
   void TearDown() override {
-    if (!HasFailure() || last_.pixels.empty()) return;
+    if (!HasFailure()) return;
+    program_->ended();
+    std::printf("the program: %s; its standard error:\n%s\n", program_->describe().c_str(),
+                errors_.read("stderr.txt").value_or("").c_str());
+    if (last_.pixels.empty()) return;
     std::vector<uint32_t> argb(last_.pixels);
     for (uint32_t& p : argb) p |= 0xFF000000u;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -221,6 +227,7 @@ class ManagedWindow : public ::testing::Test {
     return count;
   }
 
+  xytest::temp_dir errors_;  // the program's standard error
   xytest::private_display display_{"1920x1080x24"};
   std::unique_ptr<xytest::x11_probe> probe_;
   std::optional<xytest::child_process> program_;
