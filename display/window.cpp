@@ -20,6 +20,7 @@
 #include "display/hardware_image.h"
 #include "display/key_callbacks.h"
 #include "display/window_state.h"
+#include "display/x11_window_hints.h"
 #include "display/x11_window_hooks.h"
 #include "platform/platform.h"
 #include "platform/x11_connection.h"
@@ -39,9 +40,16 @@ constexpr int kLayerPositions = 6;   // 0 the clear, 1-4 the layers, 5 the bars
 constexpr int kBarPosition = 5;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr int kNoDisplayStatus = 1;
+// How long a size asked for may take to arrive. A window manager that holds the window at
+// its size (maximised) answers with no reshape at all; after this the request counts as
+// refused, so that nothing waits for it any longer.
+constexpr int64_t kReshapeWaitMs = 1000;
 
 bool g_drawing = false;           // draw_window's re-entry guard
-bool g_swap_withheld = false;     // the last drawing was not swapped: the picture is suspended
+bool g_paused = false;            // the last drawing found the picture suspended (Pause)
+// The frame on screen: the last one frame_pick gave, drawn and swapped at once. While the
+// picture is suspended nothing is picked, so its pixels stay as they were swapped.
+const pixel_frame* g_shown_frame = nullptr;
 int64_t g_bar_image = 0;          // the 1x1 opaque black image the bars are drawn with
 uint32_t g_bar_pixel = kOpaqueBlack;
 
@@ -112,11 +120,46 @@ void run_posted() {
   for (std::function<void()>& w : work) w();
 }
 
+// Asks the window library for a window of width x height and marks the reshape pending.
+// A size already asked for, with no reshape callback since, is not asked again: a window
+// manager that keeps the window at another size would refuse every repetition, and asking
+// on every drawing made a loop of requests. A reshape callback makes the next ask count.
+void ask_window_size(int32_t width, int32_t height) {
+  window_state& w = window;
+  if (width == w.asked_width && height == w.asked_height) return;
+  glutReshapeWindow(width, height);
+  glutPostRedisplay();
+  w.reshape_pending = 1;
+  w.asked_width = width;
+  w.asked_height = height;
+  w.asked_at_ms = platform::os().clock_ms();
+  counters.reshape_requests.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Ends the wait for a reshape that has not come within kReshapeWaitMs. A window the window
+// manager holds maximised at another size is then asked, once, out of that state.
+void give_up_late_reshape() {
+  window_state& w = window;
+  if (w.reshape_pending == 0 || platform::os().clock_ms() - w.asked_at_ms < kReshapeWaitMs) {
+    return;
+  }
+  w.reshape_pending = 0;
+  if (w.asked_width != 0 && (w.width != w.asked_width || w.height != w.asked_height)) {
+    window_drop_maximised();
+  }
+}
+
 // Puts the window back to the frame's size (or, for a resizable window, to the frame's
-// aspect ratio) when the frame or the window changed size.
+// aspect ratio) when the frame or the window changed size. A window of the frame's size is
+// fixed at it for the window manager; a resizable one is not.
 void keep_window_size(int32_t fw, int32_t fh) {
   window_state& w = window;
   const bool frame_changed = fw != w.frame_width || fh != w.frame_height;
+  if (w.resize_mode != 0) {
+    window_size_free();
+  } else if (frame_changed || (w.width == fw && w.height == fh)) {
+    window_size_fixed(fw, fh);
+  }
   w.frame_width = fw;
   w.frame_height = fh;
   w.frame_aspect = static_cast<float>(fw) / static_cast<float>(fh);
@@ -137,13 +180,9 @@ void keep_window_size(int32_t fw, int32_t fh) {
       nh = static_cast<int32_t>(std::lround(static_cast<float>(nw) / w.frame_aspect));
     }
     w.adjusted_aspect = w.frame_aspect;
-    glutReshapeWindow(nw, nh);
-    glutPostRedisplay();
-    w.reshape_pending = 1;
+    ask_window_size(nw, nh);
   } else if ((w.width != fw || w.height != fh) && (w.window_follows_frame != 0 || frame_changed)) {
-    glutReshapeWindow(fw, fh);
-    glutPostRedisplay();
-    w.reshape_pending = 1;
+    ask_window_size(fw, fh);
   }
 }
 
@@ -151,13 +190,17 @@ void carry_out_full_screen(int32_t fw, int32_t fh) {
   const int32_t request = rt::full_screen_request.load();
   if (window.reshape_pending != 0 || request == rt::kFullScreenNone) return;
   if (request != rt::kFullScreenWindowed) {
-    if (rt::full_screen_state.load() == rt::kFullScreenWindowed) glutFullScreen();
+    if (rt::full_screen_state.load() == rt::kFullScreenWindowed) {
+      window_size_free();
+      glutFullScreen();
+    }
     rt::full_screen_state.store(request);
   } else {
     if (rt::full_screen_state.load() != rt::kFullScreenWindowed) {
-      glutReshapeWindow(fw, fh);
-      glutPostRedisplay();
-      window.reshape_pending = 1;
+      // Leaving full screen is a new request even for a size asked for (and refused) before.
+      window.asked_width = 0;
+      window.asked_height = 0;
+      ask_window_size(fw, fh);
     }
     rt::full_screen_state.store(rt::kFullScreenWindowed);
   }
@@ -228,6 +271,21 @@ void draw_layers(const pixel_frame& frame, bool new_frame) {
   }
 }
 
+// While the picture is suspended the window keeps the picture it swapped last: newer frames
+// wait in frame_table, and an exposure or a reshape draws the shown frame again and swaps.
+// Without a compositing window manager a window moved away from ours leaves its own pixels
+// behind until we draw.
+void redraw_shown_picture() {
+  if (window.force_redraw == 0 || g_shown_frame == nullptr) return;
+  window.force_redraw = 0;
+  window.frame_width = g_shown_frame->frame_width;
+  window.frame_height = g_shown_frame->frame_height;
+  compute_destination();
+  draw_layers(*g_shown_frame, false);
+  glutSwapBuffers();
+  counters.frames_swapped.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 void draw_window() {
@@ -235,25 +293,35 @@ void draw_window() {
   if (g_drawing || window_destroyed()) return;
   g_drawing = true;
   counters.draw_calls.fetch_add(1, std::memory_order_relaxed);
+  if (exposure_take()) window.force_redraw = 1;
+  if ((rt::suspend_flag.load() & 1) != 0) {
+    g_paused = true;
+    redraw_shown_picture();
+    g_drawing = false;
+    return;
+  }
+  // What waited for the pause (a reshape from outside, say) is looked at now.
+  if (g_paused) window.force_redraw = 1;
+  g_paused = false;
   const pixel_frame* frame = frame_pick();
   if (frame == nullptr) {
     g_drawing = false;
     return;
   }
+  g_shown_frame = frame;
+  give_up_late_reshape();
   const bool new_frame = frame->number != window.shown_number;
   if (new_frame) {
     window.shown_number = frame->number;
     counters.frames_picked.fetch_add(1, std::memory_order_relaxed);
   }
-  if (exposure_take()) window.force_redraw = 1;
-  const bool suspended = (rt::suspend_flag.load() & 1) != 0;
   // An unchanged picture is drawn again only when something asks for it: an exposure or a
-  // reshape (force_redraw), a full-screen request, or a drawing that Pause kept off the
-  // screen. A frame that composition gave back holds no new picture, so a changed
-  // latest_frame_number alone no longer draws; drawing the same frame thirty times a second
-  // cost a software GL driver a fifth of a core while nothing changed.
+  // reshape (force_redraw), a full-screen request, or the end of a pause. A frame that
+  // composition gave back holds no new picture, so a changed latest_frame_number alone no
+  // longer draws; drawing the same frame thirty times a second cost a software GL driver a
+  // fifth of a core while nothing changed.
   if (!new_frame && rt::full_screen_request.load() == rt::kFullScreenNone &&
-      window.force_redraw == 0 && !(g_swap_withheld && !suspended)) {
+      window.force_redraw == 0) {
     g_drawing = false;
     return;
   }
@@ -270,11 +338,8 @@ void draw_window() {
   window.frame_height = fh;
   compute_destination();
   draw_layers(*frame, new_frame);
-  g_swap_withheld = suspended;
-  if (!suspended) {
-    glutSwapBuffers();
-    counters.frames_swapped.fetch_add(1, std::memory_order_relaxed);
-  }
+  glutSwapBuffers();
+  counters.frames_swapped.fetch_add(1, std::memory_order_relaxed);
   g_drawing = false;
 }
 
@@ -299,6 +364,8 @@ void window_reshaped(int width, int height) {
   window.width = width;
   window.height = height;
   window.reshape_pending = 0;
+  window.asked_width = 0;
+  window.asked_height = 0;
   window.force_redraw = 1;
   gl_cache.projection = kProjectionNone;
 }
@@ -360,6 +427,7 @@ int window_run(int argc, char** argv) {
   stop_point();
   close_hook_install(glXGetCurrentDisplay(), id);
   expose_hook_install(glXGetCurrentDisplay());
+  window_hints_install(glXGetCurrentDisplay(), id);
   pause_break_open(id);
 
   glutDisplayFunc(draw_window);

@@ -31,18 +31,22 @@ void window_stop();
 // display mode (impossible: the process ends with status 1), a 640x400 window at 0,0
 // titled "Untitled" (window_ready and main_window set), GLEW (an error is shown in an
 // "Alert" box and start-up goes on; framebuffer-object support recorded), the close
-// request, destruction and Pause/Break hooks, the callbacks, then the main loop. Returns
-// only when the main loop is left (window_leave), with 0. A window library that cannot go
-// on (no display after all) and a server that goes away park window_thread for good; the
-// run then ends through display_thread with status 1. window_thread.
+// request, destruction and Pause/Break hooks, the window's size hints and names for the
+// window manager, the callbacks, then the main loop. Returns only when the main loop is
+// left (window_leave), with 0. A window library that cannot go on (no display after all)
+// and a server that goes away park window_thread for good; the run then ends through
+// display_thread with status 1. window_thread.
 int window_run(int argc, char** argv);
 
 // The display callback: picks the newest composed frame, keeps the window at the frame's
-// size, carries out a full-screen request, and draws the layers; swaps unless the picture
-// is suspended (Pause). Draws nothing before the first frame is ready, and only when a new
-// frame, a full-screen request, a reshape or an exposure of the window asks for it, or when
-// the picture was suspended at the last drawing and no longer is. A frame that composition
-// gave back (latest_frame_number changed, no new frame) draws nothing.
+// size, carries out a full-screen request, draws the layers and swaps. Draws nothing before
+// the first frame is ready, and only when a new frame, a full-screen request, a reshape or
+// an exposure of the window asks for it, or when a pause has just ended. A frame that
+// composition gave back (latest_frame_number changed, no new frame) draws nothing. While the
+// picture is suspended (Pause) no frame is picked: an exposure or a reshape draws the frame
+// shown before the pause again and swaps, so the window keeps the picture it had.
+// A size asked of the window manager is asked once: a reshape that has not come after a
+// second is no longer waited for (a window held maximised is then asked out of that state).
 void draw_window();
 // The redraw timer: asks for a redisplay, takes Pause/Break from the X server and runs the
 // posted work, sleeps 4 ms and re-arms itself for 1000/60 - 4 = 12 ms.
@@ -61,6 +65,7 @@ struct window_counters {
   std::atomic<uint64_t> draw_calls{0};     // draw_window entered (not re-entered)
   std::atomic<uint64_t> frames_swapped{0};  // drawings that reached the screen
   std::atomic<uint64_t> frames_picked{0};   // new frames taken from frame_table
+  std::atomic<uint64_t> reshape_requests{0};  // window sizes asked of the window library
 };
 extern window_counters counters;
 

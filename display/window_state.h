@@ -35,6 +35,9 @@ struct window_state {
   int32_t window_follows_frame = 1;            // put the window back to the frame's size
   int32_t resize_mode = 0;                     // 0 fixed; 1, 2 resizable (2 smooths)
   int32_t reshape_pending = 1;                 // a size change asked for, not yet reported
+  int32_t asked_width = 0;                     // the size asked for since the last reshape
+  int32_t asked_height = 0;                    //   callback (0: none asked)
+  int64_t asked_at_ms = 0;                     // platform clock_ms of that request
   int32_t force_redraw = 0;                    // draw at the next redisplay whatever else
   int64_t shown_number = 0;                    // number of the frame drawn last (0: none)
   rect destination = {0, 0, kFrameStartWidth - 1, kFrameStartHeight - 1};

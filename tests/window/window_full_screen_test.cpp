@@ -1,6 +1,7 @@
 // Alt+Enter on the real window steps through the full-screen cycle: stretched, stretched and
 // smoothed, aspect kept with black bars, aspect kept and smoothed, and back to the window
-// at 640x400. Needs a 1920x1080 screen.
+// at 640x400, also when a window manager refuses the window's size. Needs a 1920x1080
+// screen.
 #include <X11/keysym.h>
 
 #include "runtime/keyboard/full_screen.h"
@@ -67,6 +68,77 @@ TEST_F(WindowFullScreenTest, AltEnterStepsThroughTheCycleAndBackToTheWindow) {
   }
   fill_page(' ', 0x07);
   ASSERT_TRUE(wait_new_picture());
+}
+
+// A window manager that holds the window at another size and answers none of its requests
+// (the test takes that part: it redirects the window's configure requests to itself and
+// drops them). New pictures keep coming, yet the window asks for its size once, not at every
+// drawing; and Alt+Enter is still carried out once the unanswered reshape is given up.
+TEST_F(WindowFullScreenTest, ARefusedReshapeIsAskedOnceAndAltEnterStillWorks) {
+  constexpr int kPictures = 8;
+  constexpr int kFewRequests = 2;  // the ask, and one again should a reshape slip through
+  Display* dpy = probe_.display();
+  ASSERT_EQ(rt::full_screen_state.load(), rt::kFullScreenWindowed);
+  XSelectInput(dpy, probe_.root(), SubstructureRedirectMask);
+  XSync(dpy, False);
+  XWindowAttributes root_attrs{};
+  XGetWindowAttributes(dpy, probe_.root(), &root_attrs);
+  ASSERT_NE(root_attrs.your_event_mask & SubstructureRedirectMask, 0)
+      << "another client manages the windows of this display";
+  struct release_at_end {
+    Display* dpy;
+    Window root;
+    ~release_at_end() {
+      XSelectInput(dpy, root, NoEventMask);
+      XSync(dpy, False);
+    }
+  } release{dpy, probe_.root()};
+  // The manager's own resize is carried out; the window's requests now come here.
+  XResizeWindow(dpy, window_, 1000, 700);
+  XSync(dpy, False);
+  ASSERT_TRUE(wait_until([&] { return size() == std::make_pair(1000, 700); }));
+
+  const uint64_t asked_before = display::counters.reshape_requests.load();
+  for (int i = 0; i < kPictures; ++i) {
+    fill_page(' ', static_cast<uint8_t>((i % 7 + 1) << 4));
+    ASSERT_TRUE(wait_new_picture());
+  }
+  int requests = 0;
+  while (XPending(dpy) > 0) {
+    XEvent event;
+    XNextEvent(dpy, &event);
+    if (event.type == ConfigureRequest && event.xconfigurerequest.window == window_) ++requests;
+  }
+  EXPECT_GE(requests, 1) << "the window never asked for its size back";
+  EXPECT_LE(requests, kFewRequests) << "the window asked again at every drawing";
+  EXPECT_EQ(display::counters.reshape_requests.load() - asked_before,
+            static_cast<uint64_t>(requests));
+
+  type(XK_Return, {XK_Alt_L});
+  EXPECT_TRUE(wait_until([] {
+    return rt::full_screen_request.load() == rt::kFullScreenNone &&
+           rt::full_screen_state.load() == rt::kFullScreenStretched;
+  })) << "Alt+Enter waited for a reshape that never comes";
+
+  // Back to the window at 640x400 with no manager in the way: the rest of the cycle.
+  XSelectInput(dpy, probe_.root(), NoEventMask);
+  XSync(dpy, False);
+  for (int step = 0; step < 4 && rt::full_screen_state.load() != rt::kFullScreenWindowed; ++step) {
+    const int32_t smoothing = rt::full_screen_smoothing.load();
+    const int32_t state = rt::full_screen_state.load();
+    type(XK_Return, {XK_Alt_L});
+    ASSERT_TRUE(wait_until([&] {
+      return rt::full_screen_request.load() == rt::kFullScreenNone &&
+             (rt::full_screen_state.load() != state ||
+              rt::full_screen_smoothing.load() != smoothing);
+    }));
+  }
+  EXPECT_EQ(rt::full_screen_state.load(), rt::kFullScreenWindowed);
+  EXPECT_TRUE(wait_until([&] { return size() == std::make_pair(640, 400); }))
+      << "the window stays " << size().first << "x" << size().second;
+  fill_page(' ', 0x07);
+  ASSERT_TRUE(wait_new_picture());
+  shoot();
 }
 
 }  // namespace
