@@ -59,12 +59,14 @@ std::atomic<bool> g_leave{false};
 
 // The process ends on another thread (display_thread's orderly exit, a critical error on
 // program_thread). The window library and the GL driver tear themselves down in exit
-// handlers, so window_stop first parks window_thread where it touches neither: at a stop
-// point between two set-up steps, at a redraw tick between two callbacks, or inside a
-// connection whose server has gone.
+// handlers on that thread, so window_stop first parks window_thread where it touches
+// neither: at a stop point between two set-up steps or at a redraw tick between two
+// callbacks, where it also lets go of the GL context for the tear-down to take; or, when
+// its connection broke, inside it (there nothing can be torn down any more).
 constexpr int kRunning = 0;
 constexpr int kStopAsked = 1;
-constexpr int kParked = 2;
+constexpr int kParked = 2;             // at a stop point, the GL context let go
+constexpr int kParkedInConnection = 3;  // inside the window library's broken connection
 // Set-up always comes to its next stop point, however slowly the GL driver loads; in the
 // main loop the thread may be held in a modal box, which is not waited for long.
 constexpr uint32_t kSetUpStopWaitMs = 60000;
@@ -74,13 +76,21 @@ std::atomic<int> g_stop{kRunning};
 std::atomic<bool> g_main_loop{false};  // set-up is over
 std::atomic<std::thread::id> g_window_thread{};
 
-[[noreturn]] void park_window_thread() {
-  if (std::this_thread::get_id() == g_window_thread.load()) g_stop.store(kParked);
+[[noreturn]] void park_forever() {
   for (;;) platform::os().sleep_ms(kParkSleepMs);
 }
 
+// Where window_thread goes when its connection breaks or the window library cannot go on.
+[[noreturn]] void park_in_connection() {
+  if (std::this_thread::get_id() == g_window_thread.load()) g_stop.store(kParkedInConnection);
+  park_forever();
+}
+
 void stop_point() {
-  if (g_stop.load() == kStopAsked) park_window_thread();
+  if (g_stop.load() != kStopAsked) return;
+  if (glXGetCurrentContext() != nullptr) glXMakeCurrent(glXGetCurrentDisplay(), None, nullptr);
+  g_stop.store(kParked);
+  park_forever();
 }
 
 // The window library's fatal errors (it cannot go on): the run ends as for a lost display.
@@ -90,7 +100,7 @@ void window_library_failed(const char* format, va_list arguments) {
   std::vfprintf(stderr, format, arguments);
   std::fputc('\n', stderr);
   rt::display_lost.fetch_or(1);
-  park_window_thread();
+  park_in_connection();
 }
 
 // Without an X server there is no window to show the run in: say so and what to do.
@@ -387,20 +397,22 @@ void window_front_end_install() {
   rt::front_end_stop.store(window_stop);
 }
 
-void window_stop() {
-  if (std::this_thread::get_id() == g_window_thread.load()) return;
+bool window_stop() {
+  if (std::this_thread::get_id() == g_window_thread.load()) return true;
   int running = kRunning;
   g_stop.compare_exchange_strong(running, kStopAsked);
-  for (uint32_t waited = 0; g_stop.load() != kParked; ++waited) {
-    if (waited >= (g_main_loop.load() ? kMainLoopStopWaitMs : kSetUpStopWaitMs)) return;
+  for (uint32_t waited = 0; g_stop.load() == kStopAsked; ++waited) {
+    if (waited >= (g_main_loop.load() ? kMainLoopStopWaitMs : kSetUpStopWaitMs)) return false;
     platform::os().sleep_ms(1);
   }
+  // A window destroyed from outside leaves the library nothing it could tear down safely.
+  return g_stop.load() == kParked && !window_destroyed();
 }
 
 int window_run(int argc, char** argv) {
   g_window_thread.store(std::this_thread::get_id());
   platform::ensure_xlib_threads();
-  platform::x11_set_park(park_window_thread);
+  platform::x11_set_park(park_in_connection);
   stop_point();
   int glut_argc = argc;
   glutInitErrorFunc(window_library_failed);

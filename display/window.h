@@ -22,10 +22,14 @@ constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
 // that an end that comes before the window exists still waits for its set-up. Without an
 // X display the process ends here with status 1 and a message saying what to do.
 void window_front_end_install();
-// The front end's stop (rt::front_end_stop): parks window_thread at its next stop point and
-// returns once it is parked; between set-up steps that is always waited for, in the main
-// loop for at most 2 s (a modal box may hold the thread). On window_thread: returns at once.
-void window_stop();
+// The front end's stop (rt::front_end_stop): parks window_thread at its next stop point,
+// where it lets go of the GL context, and returns once it is parked; between set-up steps
+// that is always waited for, in the main loop for at most 2 s (a modal box may hold the
+// thread). True when the window library's exit handlers may then tear it down on the
+// calling thread; false when the thread could not be parked in time, is parked inside a
+// broken connection, or the window was destroyed from outside. On window_thread: true at
+// once.
+bool window_stop();
 
 // Creates the window and runs it: the window library with the process arguments, the
 // display mode (impossible: the process ends with status 1), a 640x400 window at 0,0

@@ -21,10 +21,11 @@ void end_process(int code) {
   if (g_ending.exchange(true)) {
     for (;;) os.sleep_ms(kParkSleepMs);
   }
-  if (front_end_stop_fn stop = front_end_stop.load()) stop();
+  front_end_stop_fn stop = front_end_stop.load();
+  const bool handlers_may_run = stop == nullptr || stop();
   // With the display's server gone the GL driver's exit handlers would ask it about their
   // drawables and crash on the answers that never come; the files are closed by now.
-  if (display_lost.load() != 0) os.exit_process_now(code);
+  if (!handlers_may_run || display_lost.load() != 0) os.exit_process_now(code);
   os.exit_process(code);
   std::abort();  // not reached
 }

@@ -8,16 +8,18 @@ namespace rt {
 
 // Stops the front end for the exit: afterwards its thread touches nothing that the exit
 // handlers tear down (the window library, the GL driver). Returns once that holds, or
-// when its thread cannot be reached in time (held in a modal box). Called once, on the
-// thread that ends the process, which may be the front end's own (then it returns at once).
-using front_end_stop_fn = void (*)();
+// when its thread cannot be reached in time (held in a modal box). The answer tells whether
+// the libraries' exit handlers may run: false (not stopped in time, or nothing left that
+// they could tear down safely) ends the process without them. Called once, on the thread
+// that ends the process, which may be the front end's own (then it returns at once).
+using front_end_stop_fn = bool (*)();
 // Set by the front end (the window) before it starts; null: nothing to stop.
 extern std::atomic<front_end_stop_fn> front_end_stop;
 
 // Ends the process with `code`. The first caller stops the front end and exits, running
-// the exit handlers on its thread alone (none when the display's server has gone:
-// display_lost); a later caller on another thread waits there for the end and never
-// returns. Any thread.
+// the exit handlers on its thread alone (none when the front end says they cannot run, or
+// the display's server has gone: display_lost); a later caller on another thread waits
+// there for the end and never returns. Any thread.
 [[noreturn]] void end_process(int code);
 
 }  // namespace rt

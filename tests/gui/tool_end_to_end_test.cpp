@@ -4,8 +4,6 @@
 // of a long run, Ctrl+Break, and the close button while the closing prompt shows. Every one
 // ends with status 0.
 #include <gtest/gtest.h>
-// After the test framework: X11 defines macros (None) that clash with its names.
-#include <X11/XKBlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -113,21 +111,7 @@ class ToolWindow : public ::testing::Test {
     return true;
   }
 
-  // Types `text` as keys (Shift held for the characters that need it); '\r' is Enter.
-  bool type(const std::string& text) {
-    Display* dpy = probe_.display();
-    for (unsigned char c : text) {
-      const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
-      const KeyCode code = XKeysymToKeycode(dpy, sym);
-      if (code == 0) return false;
-      const bool shifted = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym;
-      if (shifted && !probe_.key_down(XK_Shift_L)) return false;
-      const bool typed = probe_.tap(sym);
-      if (shifted) probe_.key_up(XK_Shift_L);
-      if (!typed) return false;
-    }
-    return true;
-  }
+  bool type(const std::string& text) { return probe_.type(text); }
 
   // The window's pixels now (0xAARRGGBB); kept for the failure picture.
   bool take_screenshot() {

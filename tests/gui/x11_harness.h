@@ -2,6 +2,7 @@
 // properties, focuses them and types or clicks through the XTEST extension. Header-only.
 #pragma once
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -157,6 +158,22 @@ class x11_probe {
   bool key_down(KeySym sym) { return fake_key(sym, true); }
   bool key_up(KeySym sym) { return fake_key(sym, false); }
   bool tap(KeySym sym) { return key_down(sym) && key_up(sym); }
+
+  // Types `text` as keys into the focused window (Shift held for the characters that need
+  // it); '\r' is Enter. False when a character has no key.
+  bool type(const std::string& text) {
+    for (unsigned char c : text) {
+      const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
+      const KeyCode code = XKeysymToKeycode(dpy_, sym);
+      if (code == 0) return false;
+      const bool shifted = XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym;
+      if (shifted && !key_down(XK_Shift_L)) return false;
+      const bool typed = tap(sym);
+      if (shifted) key_up(XK_Shift_L);
+      if (!typed) return false;
+    }
+    return true;
+  }
 
   // Moves the pointer to (x, y) inside `w` and clicks the left button.
   void click(Window w, int x, int y) {

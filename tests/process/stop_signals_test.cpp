@@ -3,8 +3,6 @@
 // whatever bytes that folder's name holds.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,9 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,88 +45,60 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A started child process; killed and reaped if a test gives up on it.
-class child {
- public:
-  explicit child(std::vector<std::string> argv) {
-    std::vector<char*> raw;
-    for (std::string& arg : argv) raw.push_back(arg.data());
-    raw.push_back(nullptr);
-    if (posix_spawn(&pid_, raw[0], nullptr, nullptr, raw.data(), environ) != 0) pid_ = -1;
-  }
-  ~child() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  child(const child&) = delete;
-  child& operator=(const child&) = delete;
+std::string proc_path(pid_t pid, const char* entry) {
+  return "/proc/" + std::to_string(pid) + "/" + entry;
+}
 
-  pid_t pid() const { return pid_; }
-
-  // Whether the process now catches SIGINT, SIGTERM and SIGHUP (its start-up routed them).
-  bool catches_stop_signals() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("SigCgt:", 0) != 0) continue;
-      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-      const unsigned long long wanted =
-          (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
-      return (caught & wanted) == wanted;
-    }
-    return false;
+// Whether the process now catches SIGINT, SIGTERM and SIGHUP (its start-up routed them).
+bool catches_stop_signals(pid_t pid) {
+  std::ifstream status(proc_path(pid, "status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long wanted =
+        (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+    return (caught & wanted) == wanted;
   }
+  return false;
+}
 
-  // Whether start-up is over: the threads it starts are running.
-  bool runs_its_threads() const {
-    std::error_code ignored;
-    const fs::directory_iterator tasks("/proc/" + std::to_string(pid_) + "/task", ignored);
-    return std::distance(fs::begin(tasks), fs::end(tasks)) >= kRuntimeThreads;
-  }
+// Whether start-up is over: the threads it starts are running.
+bool runs_its_threads(pid_t pid) {
+  std::error_code ignored;
+  const fs::directory_iterator tasks(proc_path(pid, "task"), ignored);
+  return std::distance(fs::begin(tasks), fs::end(tasks)) >= kRuntimeThreads;
+}
 
-  std::string current_directory() const {
-    std::error_code ignored;
-    return fs::read_symlink("/proc/" + std::to_string(pid_) + "/cwd", ignored).string();
-  }
-
-  // The wait status once the process has ended within `limit`; nothing when it has not.
-  std::optional<int> wait_for_end(clock_type::duration limit) {
-    wait_for([&] {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-      return status_.has_value();
-    }, limit);
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+std::string current_directory(pid_t pid) {
+  std::error_code ignored;
+  return fs::read_symlink(proc_path(pid, "cwd"), ignored).string();
+}
 
 const char* signal_name(int signal_number) {
   return signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
 // Sends `signal_number` to a running child and expects it to end with status 0 in time.
-void expect_orderly_end(child& process, int signal_number) {
+void expect_orderly_end(xytest::child_process& process, int signal_number) {
   const auto sent = clock_type::now();
-  ASSERT_EQ(kill(process.pid(), signal_number), 0);
+  ASSERT_TRUE(process.signal(signal_number));
   const std::optional<int> status = process.wait_for_end(kGenerousLimit);
   const double seconds = std::chrono::duration<double>(clock_type::now() - sent).count();
   ASSERT_TRUE(status.has_value()) << "still running " << seconds << " s after the signal";
   std::printf("%s: ended after %.3f s\n", signal_name(signal_number), seconds);
-  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-  if (WIFEXITED(*status)) {
-    EXPECT_EQ(WEXITSTATUS(*status), 0);
-  }
+  EXPECT_EQ(process.describe(), "status 0");
   EXPECT_LT(seconds, std::chrono::duration<double>(kStopLimit).count());
 }
 
 // The xyraster executable, copied into folders with awkward names: each copy runs in its
-// own folder and ends in order on a stop signal.
+// own folder, with its window on a private X server, and ends in order on a stop signal.
+// Whatever allocations the window library and the GL driver keep to the end are theirs:
+// leak checking (in a sanitizer build) is left to the headless program below.
 TEST(stop_signals, xyraster_runs_in_its_folder_and_ends_with_status_zero) {
+  xytest::private_display display;
+  ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+  const xytest::env_changes env = {{"DISPLAY", display.name().c_str()},
+                                   {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
   xytest::temp_dir top;
   const struct {
     const char* folder;
@@ -144,28 +113,29 @@ TEST(stop_signals, xyraster_runs_in_its_folder_and_ends_with_status_zero) {
     const std::string program = top.at(row.folder) + "/xyraster";
     fs::copy_file(XY_PROGRAM, program);
     fs::permissions(program, fs::perms::owner_all);
-    child process({program});
-    ASSERT_GT(process.pid(), 0);
+    xytest::child_process process({program}, env);
+    ASSERT_TRUE(process.started());
     ASSERT_TRUE(wait_for([&] {
-      return process.catches_stop_signals() && process.runs_its_threads();
-    }));
-    EXPECT_EQ(process.current_directory(), top.at(row.folder));
+      return catches_stop_signals(process.pid()) && runs_its_threads(process.pid());
+    })) << process.describe();
+    EXPECT_EQ(current_directory(process.pid()), top.at(row.folder));
     expect_orderly_end(process, row.signal_number);
   }
 }
 
-// A program that has a file open and works through statements: each stop signal ends it
-// with its line on disk and the file closed before the exit handlers ran.
+// A program without a window that has a file open and works through statements: each stop
+// signal ends it with its line on disk and the file closed before the exit handlers ran.
+// It asks the X server nothing, whatever DISPLAY the test runs under.
 TEST(stop_signals, a_working_program_ends_with_its_files_closed) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_name(signal_number));
     xytest::temp_dir dir;
     const std::string output = dir.at("out.csv");
-    child process({XY_STOP_PROGRAM, output});
-    ASSERT_GT(process.pid(), 0);
+    xytest::child_process process({XY_STOP_PROGRAM, output}, {{"DISPLAY", nullptr}});
+    ASSERT_TRUE(process.started());
     ASSERT_TRUE(wait_for([&] {
-      return process.catches_stop_signals() && !read_file(output).empty();
-    }));
+      return catches_stop_signals(process.pid()) && !read_file(output).empty();
+    })) << process.describe();
     expect_orderly_end(process, signal_number);
     EXPECT_EQ(read_file(output), "written before the stop\r\n");
     EXPECT_EQ(read_file(output + ".exit"), "file 1 closed\n");

@@ -18,6 +18,7 @@ using env_changes = std::vector<std::pair<std::string, const char*>>;
 // How a child starts, beside its arguments and environment.
 struct child_options {
   std::string stderr_file;           // standard error goes here when not empty
+  std::string stdout_file;           // standard output goes here when not empty
   std::vector<int> blocked_signals;  // blocked in the child until the program unblocks them
 };
 

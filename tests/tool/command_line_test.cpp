@@ -1,25 +1,22 @@
 // The executable's answers on the terminal: --help and --version print and end with status 0
-// before any of the runtime starts (no window, no threads, nothing asked).
+// before any of the runtime starts (no window, no threads, nothing asked); without an X
+// display it says what to do and ends with status 1, as promptly.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kLimit = 20s;  // the runtime would never end on its own: this is the tell
+constexpr auto kLimit = 20s;  // a runtime that started would not end on its own: the tell
 
 struct outcome {
   bool exited = false;
@@ -28,44 +25,23 @@ struct outcome {
   std::string err;
 };
 
-// Runs the program with `argument` and no X display, standard output and error into files.
-outcome run_with(const std::string& argument) {
+// Runs the program with `argument` (none when empty) and the environment changed by `env`,
+// standard output and error into files.
+outcome run_with(const std::string& argument, const xytest::env_changes& env) {
   xytest::temp_dir scratch;
-  const std::string out_path = scratch.at("out"), err_path = scratch.at("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT, 0600);
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env_text.emplace_back(*e);
-  }
-  std::vector<char*> env;
-  for (auto& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::string program = XY_PROGRAM;
-  std::string arg = argument;
-  char* argv[] = {program.data(), arg.data(), nullptr};
-  pid_t pid = -1;
+  std::vector<std::string> argv = {XY_PROGRAM};
+  if (!argument.empty()) argv.push_back(argument);
+  xytest::child_process program(argv, env, {scratch.at("err"), scratch.at("out"), {}});
   outcome o;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data()) != 0) return o;
-  posix_spawn_file_actions_destroy(&actions);
-  const auto until = std::chrono::steady_clock::now() + kLimit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return o;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  o.exited = WIFEXITED(status);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!program.wait_for_end(kLimit)) return o;
+  o.exited = program.exit_status() >= 0;
+  o.status = program.exit_status();
   o.out = scratch.read("out").value_or("");
   o.err = scratch.read("err").value_or("");
   return o;
 }
+
+const xytest::env_changes kNoDisplay = {{"DISPLAY", nullptr}};
 
 TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
   const struct {
@@ -79,11 +55,60 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.argument);
-    const outcome o = run_with(row.argument);
+    const outcome o = run_with(row.argument, kNoDisplay);
     ASSERT_TRUE(o.exited) << "still running after " << kLimit.count() << " s: the runtime started";
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     for (const char* text : row.mentions) EXPECT_NE(o.out.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A display name no X server answers to: no socket and no lock file of a server.
+const std::string& unused_display() {
+  static const std::string name = [] {
+    for (int n = 90; n < 200; ++n) {
+      const std::string number = std::to_string(n);
+      if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+          !std::filesystem::exists("/tmp/.X" + number + "-lock")) {
+        return ":" + number;
+      }
+    }
+    return std::string(":199");
+  }();
+  return name;
+}
+
+// Without an X display there is no window to run in: the program says so and what to do,
+// and ends at once with status 1 before any of the runtime starts.
+TEST(CommandLine, WithoutAnXDisplayItSaysWhatToDoAndEndsWithStatusOne) {
+  constexpr auto kPromptly = 2s;
+  const struct {
+    const char* situation;
+    xytest::env_changes env;
+    std::vector<std::string> mentions;
+  } rows[] = {
+      {"DISPLAY unset", kNoDisplay,
+       {"xyraster: no X display: DISPLAY is not set.", "desktop session", "DISPLAY=:0"}},
+      {"DISPLAY empty", {{"DISPLAY", ""}}, {"DISPLAY is not set", "DISPLAY=:0"}},
+      {"no server there", {{"DISPLAY", unused_display().c_str()}},
+       {"xyraster: cannot open X display \"" + unused_display() + "\".", "DISPLAY, XAUTHORITY"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    const auto started = std::chrono::steady_clock::now();
+    const outcome o = run_with("", row.env);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(o.exited) << "still running after " << kLimit.count() << " s";
+    EXPECT_EQ(o.status, 1);
+    EXPECT_LT(took, kPromptly);
+    EXPECT_EQ(o.out, "");
+    for (const std::string& text : row.mentions) {
+      EXPECT_NE(o.err.find(text), std::string::npos) << text << "\n" << o.err;
+    }
   }
 }
 

@@ -1,0 +1,223 @@
+// The real xyraster when the desktop under it fails, each run on a private X server of the
+// test's own: the server killed at the first question, in the middle of a long run and while
+// an error box is open ends the run with status 1, a line naming the display, and only whole
+// lines in the output; the window destroyed by another client ends it like the close button,
+// with status 0; and a stop signal in the first moments, while the window library and the GL
+// driver are still being set up, ends it in order with status 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/gui/x11_harness.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
+constexpr auto kGenerousLimit = 60s;  // a loaded two-core machine starting a GL program
+constexpr auto kEndLimit = 10s;       // from the fault to the end of the process
+constexpr char kTitle[] = "Untitled";
+constexpr char kLongLine[] = "1,-10\r\n";
+constexpr int kLongRunValues = 500000;
+constexpr size_t kLinesBeforeTheFault = 10;
+
+bool wait_for(const std::function<bool()>& condition, clock_type::duration limit = kGenerousLimit) {
+  const auto until = clock_type::now() + limit;
+  while (!condition()) {
+    if (clock_type::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// Whether `s` is nothing but whole copies of kLongLine.
+bool whole_long_lines(const std::string& s) {
+  const std::string line = kLongLine;
+  if (s.size() % line.size() != 0) return false;
+  for (size_t i = 0; i < s.size(); i += line.size()) {
+    if (s.compare(i, line.size(), line) != 0) return false;
+  }
+  return true;
+}
+
+// Where the run is when the fault comes.
+enum class moment { first_question, mid_run, error_box };
+
+const char* name_of(moment m) {
+  return m == moment::first_question ? "first question"
+         : m == moment::mid_run      ? "mid-run"
+                                     : "error box";
+}
+
+class DisplayFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drives_.map('d', folder_.path());
+    std::string raster;
+    raster.reserve(static_cast<size_t>(kLongRunValues) * 3);
+    for (int i = 0; i < kLongRunValues; ++i) raster += "1\r\n";
+    folder_.write("long/List.CSV", "Long1.csv\r\n");
+    folder_.write("long/Raster.csv", raster);
+    folder_.write("long/Long1.csv", "0,0\r\n10,100\r\n");
+    folder_.write("nolist/Raster.csv", "1\r\n");
+  }
+
+  std::string long_output() const { return folder_.read("long/LongB.CSV").value_or(""); }
+  std::string standard_error() const { return folder_.read("stderr.txt").value_or(""); }
+
+  std::unique_ptr<xytest::child_process> launch(const xytest::private_display& display) {
+    folder_.write("long/LongB.CSV", "");
+    return std::make_unique<xytest::child_process>(
+        std::vector<std::string>{XY_PROGRAM},
+        xytest::env_changes{{"DISPLAY", display.name().c_str()}},
+        xytest::child_options{folder_.at("stderr.txt"), {}});
+  }
+
+  // Brings the run started on `display` to `when`; gives back the window (or the error box).
+  // The probe is closed on return, before anything is done to the server.
+  Window bring_to(const xytest::private_display& display, xytest::child_process& program,
+                  moment when) {
+    xytest::x11_probe probe(display.name().c_str());
+    if (!probe.ok()) return None;
+    const Window window = probe.wait_for_window(kTitle, kGenerousLimit);
+    if (window == None) return None;
+    // The window takes keys once it is viewable and drawn: wait for its first picture.
+    if (!wait_for([&] { return drawn(probe, window); })) return None;
+    if (when == moment::first_question) return window;
+    probe.focus(window);
+    if (when == moment::mid_run) {
+      if (!probe.type("D\rlong\rList\r")) return None;
+      const bool going = wait_for([&] {
+        return long_output().size() >= kLinesBeforeTheFault * (sizeof kLongLine - 1) ||
+               program.ended();
+      });
+      return going && !program.ended() ? window : None;
+    }
+    if (!probe.type("D\rnolist\rList\r")) return None;
+    return probe.wait_for_window("Unhandled Error #53", kGenerousLimit);
+  }
+
+  // Whether the window shows anything but black: its first picture is there.
+  static bool drawn(xytest::x11_probe& probe, Window window) {
+    XImage* image = XGetImage(probe.display(), window, 0, 0, 640, 64, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    bool lit = false;
+    for (int y = 0; y < 64 && !lit; ++y) {
+      for (int x = 0; x < 640 && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    }
+    XDestroyImage(image);
+    return lit;
+  }
+
+  xytest::temp_dir folder_;
+  xytest::drive_config drives_;
+};
+
+// Kills the X server under a run at each moment: the process ends within kEndLimit with
+// status 1, says which display it lost, and leaves only whole lines behind.
+TEST_F(DisplayFaults, AServerKilledUnderTheRunEndsItWithStatusOneAndWholeLines) {
+  const struct {
+    moment when;
+    int runs;
+  } rows[] = {{moment::first_question, 20}, {moment::mid_run, 20}, {moment::error_box, 3}};
+  for (const auto& row : rows) {
+    for (int run = 1; run <= row.runs; ++run) {
+      SCOPED_TRACE(std::string(name_of(row.when)) + ", run " + std::to_string(run));
+      xytest::private_display display;
+      ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+      auto program = launch(display);
+      ASSERT_TRUE(program->started());
+      ASSERT_NE(bring_to(display, *program, row.when), 0u)
+          << "the run never got there (program " << program->describe() << ")\n"
+          << standard_error();
+      const auto killed = clock_type::now();
+      display.kill_server();
+      ASSERT_TRUE(program->wait_for_end(kEndLimit).has_value())
+          << "still running " << kEndLimit.count() << " s after its X server was killed";
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - killed);
+      EXPECT_EQ(program->describe(), "status 1") << "ended after " << took.count() << " ms";
+      EXPECT_EQ(standard_error(),
+                "xyraster: lost the connection to X display \"" + display.name() +
+                    "\"; ending the run\n");
+      const std::string written = long_output();
+      EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+      if (row.when == moment::mid_run) EXPECT_FALSE(written.empty());
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Another client destroys the window (as xkill-like tools and some session managers do):
+// the run ends as the close button ends it, status 0, every line written so far kept.
+TEST_F(DisplayFaults, TheWindowDestroyedFromOutsideEndsTheRunLikeTheCloseButton) {
+  xytest::private_display display;
+  ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+  for (moment when : {moment::first_question, moment::mid_run}) {
+    for (int run = 1; run <= 10; ++run) {
+      SCOPED_TRACE(std::string(name_of(when)) + ", run " + std::to_string(run));
+      auto program = launch(display);
+      ASSERT_TRUE(program->started());
+      const Window window = bring_to(display, *program, when);
+      ASSERT_NE(window, 0u) << "the run never got there (program " << program->describe() << ")";
+      {
+        xytest::x11_probe probe(display.name().c_str());
+        XDestroyWindow(probe.display(), window);
+        XSync(probe.display(), False);
+      }
+      ASSERT_TRUE(program->wait_for_end(kEndLimit).has_value())
+          << "still running " << kEndLimit.count() << " s after its window was destroyed";
+      EXPECT_EQ(program->describe(), "status 0");
+      const std::string written = long_output();
+      EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+      if (when == moment::mid_run) {
+        EXPECT_GE(written.size(), kLinesBeforeTheFault * (sizeof kLongLine - 1));
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// SIGINT and SIGTERM at random moments of the first 300 ms, while the runtime starts and the
+// window library and the GL driver load: every run ends in order with status 0. The program
+// is started with the stop signals blocked, as a launcher may do: one sent before the
+// program's own start-up routes them stays pending and arrives once it does (before that
+// the dynamic loader is still at work, and no program can catch anything).
+TEST_F(DisplayFaults, AStopSignalInTheFirstMomentsEndsTheRunInOrder) {
+  constexpr int kLaunches = 50;
+  constexpr int kLatestMs = 300;
+  xytest::private_display display;
+  ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay_ms(0, kLatestMs);
+  std::printf("delays drawn with seed %u\n", seed);
+  for (int launch_number = 1; launch_number <= kLaunches; ++launch_number) {
+    const int delay = delay_ms(random);
+    const int signal_number = launch_number % 2 == 0 ? SIGINT : SIGTERM;
+    SCOPED_TRACE("launch " + std::to_string(launch_number) + ": " + strsignal(signal_number) +
+                 " after " + std::to_string(delay) + " ms (seed " + std::to_string(seed) + ")");
+    xytest::child_process program({XY_PROGRAM}, {{"DISPLAY", display.name().c_str()}},
+                                  {folder_.at("stderr.txt"), {SIGINT, SIGTERM, SIGHUP}});
+    ASSERT_TRUE(program.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    ASSERT_TRUE(program.signal(signal_number)) << "gone before the signal: " << program.describe();
+    ASSERT_TRUE(program.wait_for_end(kGenerousLimit).has_value()) << "still running after the signal";
+    EXPECT_EQ(program.describe(), "status 0") << standard_error();
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
