@@ -18,40 +18,23 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gui/long_run.h"
 #include "tests/gui/x11_harness.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
+using xytest::wait_for;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
-constexpr auto kGenerousLimit = 60s;  // a loaded two-core machine starting a GL program
+constexpr auto kGenerousLimit = xytest::kGenerousWait;  // a loaded machine starting GL
 constexpr auto kEndLimit = 10s;       // from the fault to the end of the process
 constexpr char kTitle[] = "Untitled";
-constexpr char kLongLine[] = "1,-10\r\n";
 constexpr int kLongRunValues = 500000;
 constexpr size_t kLinesBeforeTheFault = 10;
-
-bool wait_for(const std::function<bool()>& condition, clock_type::duration limit = kGenerousLimit) {
-  const auto until = clock_type::now() + limit;
-  while (!condition()) {
-    if (clock_type::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-// Whether `s` is nothing but whole copies of kLongLine.
-bool whole_long_lines(const std::string& s) {
-  const std::string line = kLongLine;
-  if (s.size() % line.size() != 0) return false;
-  for (size_t i = 0; i < s.size(); i += line.size()) {
-    if (s.compare(i, line.size(), line) != 0) return false;
-  }
-  return true;
-}
 
 // Where the run is when the fault comes.
 enum class moment { first_question, mid_run, error_box };
@@ -66,12 +49,7 @@ class DisplayFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     drives_.map('d', folder_.path());
-    std::string raster;
-    raster.reserve(static_cast<size_t>(kLongRunValues) * 3);
-    for (int i = 0; i < kLongRunValues; ++i) raster += "1\r\n";
-    folder_.write("long/List.CSV", "Long1.csv\r\n");
-    folder_.write("long/Raster.csv", raster);
-    folder_.write("long/Long1.csv", "0,0\r\n10,100\r\n");
+    xytest::write_long_run(folder_, "long", kLongRunValues);
     folder_.write("nolist/Raster.csv", "1\r\n");
   }
 
@@ -83,7 +61,7 @@ class DisplayFaults : public ::testing::Test {
     return std::make_unique<xytest::child_process>(
         std::vector<std::string>{XY_PROGRAM},
         xytest::env_changes{{"DISPLAY", display.name().c_str()}},
-        xytest::child_options{folder_.at("stderr.txt"), {}});
+        xytest::child_options{.stderr_file = folder_.at("stderr.txt")});
   }
 
   // Brings the run started on `display` to `when`; gives back the window (or the error box).
@@ -101,7 +79,7 @@ class DisplayFaults : public ::testing::Test {
     if (when == moment::mid_run) {
       if (!probe.type("D\rlong\rList\r")) return None;
       const bool going = wait_for([&] {
-        return long_output().size() >= kLinesBeforeTheFault * (sizeof kLongLine - 1) ||
+        return long_output().size() >= kLinesBeforeTheFault * xytest::kLongLineSize ||
                program.ended();
       });
       return going && !program.ended() ? window : None;
@@ -110,16 +88,13 @@ class DisplayFaults : public ::testing::Test {
     return probe.wait_for_window("Unhandled Error #53", kGenerousLimit);
   }
 
-  // Whether the window shows anything but black: its first picture is there.
+  // Whether the window's top rows show anything but black: its first picture is there.
   static bool drawn(xytest::x11_probe& probe, Window window) {
-    XImage* image = XGetImage(probe.display(), window, 0, 0, 640, 64, AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    bool lit = false;
-    for (int y = 0; y < 64 && !lit; ++y) {
-      for (int x = 0; x < 640 && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    const xytest::screenshot top = probe.pixels_of(window, 640, 64);
+    for (uint32_t p : top.pixels) {
+      if (p != 0) return true;
     }
-    XDestroyImage(image);
-    return lit;
+    return false;
   }
 
   xytest::temp_dir folder_;
@@ -153,8 +128,10 @@ TEST_F(DisplayFaults, AServerKilledUnderTheRunEndsItWithStatusOneAndWholeLines) 
                 "xyraster: lost the connection to X display \"" + display.name() +
                     "\"; ending the run\n");
       const std::string written = long_output();
-      EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
-      if (row.when == moment::mid_run) EXPECT_FALSE(written.empty());
+      EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+      if (row.when == moment::mid_run) {
+        EXPECT_FALSE(written.empty());
+      }
       if (HasFailure()) return;
     }
   }
@@ -181,9 +158,9 @@ TEST_F(DisplayFaults, TheWindowDestroyedFromOutsideEndsTheRunLikeTheCloseButton)
           << "still running " << kEndLimit.count() << " s after its window was destroyed";
       EXPECT_EQ(program->describe(), "status 0");
       const std::string written = long_output();
-      EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+      EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
       if (when == moment::mid_run) {
-        EXPECT_GE(written.size(), kLinesBeforeTheFault * (sizeof kLongLine - 1));
+        EXPECT_GE(written.size(), kLinesBeforeTheFault * xytest::kLongLineSize);
       }
       if (HasFailure()) return;
     }
@@ -210,7 +187,8 @@ TEST_F(DisplayFaults, AStopSignalInTheFirstMomentsEndsTheRunInOrder) {
     SCOPED_TRACE("launch " + std::to_string(launch_number) + ": " + strsignal(signal_number) +
                  " after " + std::to_string(delay) + " ms (seed " + std::to_string(seed) + ")");
     xytest::child_process program({XY_PROGRAM}, {{"DISPLAY", display.name().c_str()}},
-                                  {folder_.at("stderr.txt"), {SIGINT, SIGTERM, SIGHUP}});
+                                  {.stderr_file = folder_.at("stderr.txt"),
+                                   .blocked_signals = {SIGINT, SIGTERM, SIGHUP}});
     ASSERT_TRUE(program.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ASSERT_TRUE(program.signal(signal_number)) << "gone before the signal: " << program.describe();

@@ -21,13 +21,16 @@
 #include <vector>
 
 #include "tests/display/frame_picture.h"
+#include "tests/gui/long_run.h"
 #include "tests/gui/x11_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
 namespace {
 
+using xytest::wait_for;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
@@ -41,15 +44,6 @@ constexpr char kTitle[] = "Untitled";
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool wait_for(const std::function<bool()>& condition, clock_type::duration limit = kGenerousLimit) {
-  const auto until = clock_type::now() + limit;
-  while (!condition()) {
-    if (clock_type::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // The running program; killed and reaped if the test gives up on it.
@@ -95,10 +89,10 @@ class ToolWindow : public ::testing::Test {
 
   // On failure the last screenshot is left as a PNG beside the test program.
   void TearDown() override {
-    if (!HasFailure() || shot_.empty()) return;
+    if (!HasFailure() || shot_.pixels.empty()) return;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const auto file = xytest::save_frame_picture(
-        std::string(info->test_suite_name()) + "." + info->name(), shot_.data(), width_, height_);
+        std::string(info->test_suite_name()) + "." + info->name(), shot_.pixels.data(), shot_.width, shot_.height);
     std::printf("what the window showed: %s\n", file.c_str());
   }
 
@@ -113,33 +107,19 @@ class ToolWindow : public ::testing::Test {
 
   bool type(const std::string& text) { return probe_.type(text); }
 
-  // The window's pixels now (0xAARRGGBB); kept for the failure picture.
+  // The window's pixels now; kept for the failure picture.
   bool take_screenshot() {
-    XWindowAttributes attrs{};
-    if (!XGetWindowAttributes(probe_.display(), window_, &attrs)) return false;
-    XImage* image = XGetImage(probe_.display(), window_, 0, 0, attrs.width, attrs.height,
-                              AllPlanes, ZPixmap);
-    if (!image) return false;
-    width_ = attrs.width;
-    height_ = attrs.height;
-    shot_.assign(static_cast<size_t>(width_) * height_, 0);
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        shot_[static_cast<size_t>(y) * width_ + x] =
-            static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
-      }
-    }
-    XDestroyImage(image);
-    return true;
+    shot_ = probe_.screenshot_of(window_);
+    return !shot_.pixels.empty();
   }
 
   // How many cells of text row `row` (1-based) lie up to its last lit pixel: the length of
   // the row's text with trailing spaces cut, as drawn (light glyphs on black).
   int drawn_length(int row) const {
     int last = 0;
-    for (int y = (row - 1) * kCellHeight; y < row * kCellHeight && y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        if ((shot_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFFu) != 0) {
+    for (int y = (row - 1) * kCellHeight; y < row * kCellHeight && y < shot_.height; ++y) {
+      for (int x = 0; x < shot_.width; ++x) {
+        if (shot_.at(x, y) != 0) {
           last = std::max(last, x / kCellWidth + 1);
         }
       }
@@ -149,7 +129,7 @@ class ToolWindow : public ::testing::Test {
 
   // The closing prompt is drawn: 25 cells on the last row (the cursor may blink after them).
   bool prompt_drawn() {
-    if (!take_screenshot() || width_ != 640 || height_ != 400) return false;
+    if (!take_screenshot() || shot_.width != 640 || shot_.height != 400) return false;
     const int last = drawn_length(kRows);
     return last == 25 || last == 26;
   }
@@ -180,45 +160,26 @@ class ToolWindow : public ::testing::Test {
     return w;
   }
 
-  // A folder on D:\long whose raster has `values` values, each giving the line "1,-10".
-  void write_long_run(int values) {
-    std::string raster;
-    raster.reserve(static_cast<size_t>(values) * 3);
-    for (int i = 0; i < values; ++i) raster += "1\r\n";
-    folder_.write("long/List.CSV", "Long1.csv\r\n");
-    folder_.write("long/Raster.csv", raster);
-    folder_.write("long/Long1.csv", "0,0\r\n10,100\r\n");
-  }
-  static constexpr char kLongLine[] = "1,-10\r\n";
-
-  // The output of the long run so far, and whether it is whole lines of kLongLine.
+  // The output of the long run (D:\long) so far.
   std::string long_output() const { return folder_.read("long/LongB.CSV").value_or(""); }
-  static bool whole_long_lines(const std::string& s) {
-    const std::string line = kLongLine;
-    if (s.size() % line.size() != 0) return false;
-    for (size_t i = 0; i < s.size(); i += line.size()) {
-      if (s.compare(i, line.size(), line) != 0) return false;
-    }
-    return true;
-  }
 
   // Starts a long run, calls `stop` once ten lines are written, and checks that the program
   // ended with status 0 leaving only whole lines, fewer than the full run.
   void stop_long_run(const char* how, const std::function<void()>& stop) {
     constexpr int kValues = 500000;
-    write_long_run(kValues);
+    xytest::write_long_run(folder_, "long", kValues);
     program p;
     ASSERT_TRUE(start(p));
     ASSERT_TRUE(type("D\rlong\rList\r"));
-    ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * sizeof kLongLine; }))
+    ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * xytest::kLongLineSize; }))
         << "the run never got going";
     stop();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after " << how;
     EXPECT_EQ(p.exit_status(), 0);
     const std::string written = long_output();
-    EXPECT_TRUE(whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
-    EXPECT_LT(written.size(), static_cast<size_t>(kValues) * (sizeof kLongLine - 1))
+    EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
+    EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
         << "the run finished before " << how;
   }
 
@@ -226,9 +187,7 @@ class ToolWindow : public ::testing::Test {
   xytest::temp_dir folder_;
   xytest::drive_config drives_;
   Window window_ = 0;
-  std::vector<uint32_t> shot_;
-  int width_ = 0;
-  int height_ = 0;
+  xytest::screenshot shot_;
 };
 
 TEST_F(ToolWindow, TheWorkedExampleTypedIntoTheWindowGivesItsOutputsAndEndsWithAKey) {
@@ -278,7 +237,7 @@ TEST_F(ToolWindow, TheWorkedExampleTypedIntoTheWindowGivesItsOutputsAndEndsWithA
     EXPECT_EQ(drawn_length(row), static_cast<int>(rows[row - 1].size())) << "row " << row;
   }
   // A copy of the screen for the README, in the build tree beside the test program.
-  xytest::save_frame_picture("worked-example", shot_.data(), width_, height_);
+  xytest::save_frame_picture("worked-example", shot_.pixels.data(), shot_.width, shot_.height);
 
   ASSERT_TRUE(end_with_key(p)) << "a key at the closing prompt did not end the program";
   EXPECT_EQ(p.exit_status(), 0);

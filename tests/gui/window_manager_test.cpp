@@ -19,10 +19,13 @@
 #include "tests/gui/x11_harness.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+using xytest::wait_for;
 using clock_type = std::chrono::steady_clock;
 
 constexpr auto kGenerousLimit = 60s;  // a loaded two-core machine starting a GL program
@@ -43,22 +46,6 @@ constexpr int kFewConfigures = 8;
 constexpr long kStateAdd = 1;
 constexpr long kSourcePager = 2;
 
-bool wait_for(const std::function<bool()>& condition, clock_type::duration limit = kGenerousLimit) {
-  const auto until = clock_type::now() + limit;
-  while (!condition()) {
-    if (clock_type::now() > until) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// The client area's pixels as 0xRRGGBB.
-struct shot {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-};
-
 // xyraster started on a private display managed by openbox, with a probe connection to it.
 class ManagedWindow : public ::testing::Test {
  protected:
@@ -69,7 +56,7 @@ class ManagedWindow : public ::testing::Test {
     ASSERT_TRUE(probe_->ok());
     program_.emplace(std::vector<std::string>{XY_PROGRAM},
                      xytest::env_changes{{"DISPLAY", display_.name().c_str()}},
-                     xytest::child_options{errors_.at("stderr.txt"), {}});
+                     xytest::child_options{.stderr_file = errors_.at("stderr.txt")});
     ASSERT_TRUE(program_->started());
     window_ = probe_->wait_for_window("Untitled", kGenerousLimit);
     ASSERT_NE(window_, 0u) << "the window never appeared (program " << program_->describe()
@@ -98,35 +85,17 @@ class ManagedWindow : public ::testing::Test {
 
   Display* dpy() const { return probe_->display(); }
 
-  std::pair<int, int> size() {
-    XWindowAttributes attrs{};
-    XGetWindowAttributes(dpy(), window_, &attrs);
-    return {attrs.width, attrs.height};
-  }
+  std::pair<int, int> size() { return probe_->size(window_); }
 
-  const shot& take_shot() {
-    last_ = shot{};
-    auto [w, h] = size();
-    XImage* image = XGetImage(dpy(), window_, 0, 0, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (image == nullptr) return last_;
-    last_.width = w;
-    last_.height = h;
-    last_.pixels.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        last_.pixels[static_cast<size_t>(y) * w + x] =
-            static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
-      }
-    }
-    XDestroyImage(image);
+  const xytest::screenshot& take_shot() {
+    last_ = probe_->screenshot_of(window_);
     return last_;
   }
 
   // The leftmost window column holding a lit (non-black) pixel in a new screenshot; -1 when
   // the window is all black.
   int first_lit_column() {
-    const shot& s = take_shot();
+    const xytest::screenshot& s = take_shot();
     int first = -1;
     for (int y = 0; y < s.height; ++y) {
       for (int x = 0; x < s.width && (first < 0 || x < first); ++x) {
@@ -232,7 +201,7 @@ class ManagedWindow : public ::testing::Test {
   std::unique_ptr<xytest::x11_probe> probe_;
   std::optional<xytest::child_process> program_;
   Window window_ = 0;
-  shot last_;
+  xytest::screenshot last_;
 };
 
 TEST_F(ManagedWindow, IsFixedAt640By400AndNamedForTheDesktop) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace xytest {
@@ -39,6 +40,14 @@ inline int probe_error_handler(Display* dpy, XErrorEvent* event) {
   }
   return previous ? previous(dpy, event) : 0;
 }
+
+// A window's pixels as 0xRRGGBB values, row by row.
+struct screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
 
 // One connection to $DISPLAY (or to `display_name`) for looking at and driving other
 // clients' windows. Use it from one thread. Close it before its server is killed.
@@ -120,6 +129,40 @@ class x11_probe {
     Window owner = None;
     if (!XGetTransientForHint(dpy_, w, &owner)) return None;
     return owner;
+  }
+
+  // The client area of `w` now (empty when it cannot be read).
+  std::pair<int, int> size(Window w) {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(dpy_, w, &attrs)) return {0, 0};
+    return {attrs.width, attrs.height};
+  }
+
+  // The pixels of `source` over `width` x `height` from its origin: what the screen shows
+  // there, covering windows included. Empty when they cannot be read.
+  screenshot pixels_of(Window source, int width, int height) {
+    screenshot shot;
+    if (width <= 0 || height <= 0) return shot;
+    XImage* image = XGetImage(dpy_, source, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return shot;
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        shot.pixels[static_cast<size_t>(y) * width + x] =
+            static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
+      }
+    }
+    XDestroyImage(image);
+    return shot;
+  }
+
+  // The whole client area of `w`.
+  screenshot screenshot_of(Window w) {
+    const auto [width, height] = size(w);
+    return pixels_of(w, width, height);
   }
 
   bool viewable(Window w) {

@@ -18,27 +18,18 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
+using xytest::wait_for;
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
 constexpr auto kGenerousLimit = std::chrono::seconds(30);  // for the machine to get going
-constexpr auto kPollStep = std::chrono::milliseconds(5);
 constexpr auto kStopLimit = std::chrono::seconds(5);  // "about a second", on a loaded box
 // The window thread with the timer and display threads; the program thread may be over.
 constexpr int kRuntimeThreads = 3;
-
-// Polls `ready` until it holds or `limit` has passed; true when it held.
-bool wait_for(const std::function<bool()>& ready, clock_type::duration limit = kGenerousLimit) {
-  const auto end = clock_type::now() + limit;
-  while (!ready()) {
-    if (clock_type::now() > end) return false;
-    std::this_thread::sleep_for(kPollStep);
-  }
-  return true;
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,10 +16,11 @@ namespace xytest {
 using env_changes = std::vector<std::pair<std::string, const char*>>;
 
 // How a child starts, beside its arguments and environment.
+// Name the fields (`{.stderr_file = path}`); each defaults to empty.
 struct child_options {
-  std::string stderr_file;           // standard error goes here when not empty
-  std::string stdout_file;           // standard output goes here when not empty
-  std::vector<int> blocked_signals;  // blocked in the child until the program unblocks them
+  std::string stderr_file{};           // standard error goes here when not empty
+  std::string stdout_file{};           // standard output goes here when not empty
+  std::vector<int> blocked_signals{};  // blocked in the child until the program unblocks them
 };
 
 // A started child process; killed with SIGKILL and reaped when destroyed before it ended.

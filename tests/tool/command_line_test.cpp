@@ -31,7 +31,7 @@ outcome run_with(const std::string& argument, const xytest::env_changes& env) {
   xytest::temp_dir scratch;
   std::vector<std::string> argv = {XY_PROGRAM};
   if (!argument.empty()) argv.push_back(argument);
-  xytest::child_process program(argv, env, {scratch.at("err"), scratch.at("out"), {}});
+  xytest::child_process program(argv, env, {.stderr_file = scratch.at("err"), .stdout_file = scratch.at("out")});
   outcome o;
   if (!program.wait_for_end(kLimit)) return o;
   o.exited = program.exit_status() >= 0;

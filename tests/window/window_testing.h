@@ -97,14 +97,6 @@ class window_environment : public ::testing::Environment {
 inline ::testing::Environment* const kWindowEnvironment =
     ::testing::AddGlobalTestEnvironment(new window_environment);
 
-// The window's client area as 0xRRGGBB values, row by row.
-struct screenshot {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,11 +128,7 @@ class WindowTest : public ::testing::Test {
   }
 
   // The window's size as the X server has it.
-  std::pair<int, int> size() {
-    XWindowAttributes attrs{};
-    XGetWindowAttributes(probe_.display(), window_, &attrs);
-    return {attrs.width, attrs.height};
-  }
+  std::pair<int, int> size() { return probe_.size(window_); }
 
   // Waits until `condition` holds, checking every 10 ms; false after kWindowWait.
   static bool wait_until(const std::function<bool()>& condition) {
@@ -178,22 +166,8 @@ class WindowTest : public ::testing::Test {
   // The client area now; with `from` another window (the root), that window's pixels at
   // the client area's size from its origin.
   const screenshot& shoot(Window from = 0) {
-    last_ = screenshot{};
     auto [w, h] = size();
-    XImage* image = XGetImage(probe_.display(), from != 0 ? from : window_, 0, 0,
-                              static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (image == nullptr) return last_;
-    last_.width = w;
-    last_.height = h;
-    last_.pixels.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        last_.pixels[static_cast<size_t>(y) * w + x] =
-            static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu;
-      }
-    }
-    XDestroyImage(image);
+    last_ = probe_.pixels_of(from != 0 ? from : window_, w, h);
     return last_;
   }
 
