@@ -32,8 +32,9 @@ extern std::atomic<int32_t> window_ready;
 // Writers: the window side on a close request, and the stop signals (SIGINT, SIGTERM,
 // SIGHUP) through the platform's handler; both OR in bit 0. Reader: display_thread.
 extern std::atomic<int32_t> exit_request;
-// Writer: the platform's display connections, through the route set at start-up, when the
-// display's server has gone. Reader: display_thread (the orderly exit, with status 1).
+// Writers: the platform's display connections, through the route set at start-up, when the
+// display's server has gone; the window when its library cannot go on. Reader:
+// display_thread (the orderly exit, with status 1).
 extern std::atomic<int32_t> display_lost;
 // Writer: program_end clears it; nothing sets it. Readers: display_thread, the window side.
 extern std::atomic<int32_t> exit_claimed;
