@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kErrImageTableMemory = 502;  // fatal: the table cannot grow
 constexpr int32_t kErrFreeListMemory = 503;    // fatal: the free list cannot grow
-constexpr uint16_t kLargestSide = 0xFFFF;      // width and height are 16-bit fields
 constexpr uint32_t kDefaultFont = 16;
 constexpr int32_t kImageForeground = 15;
 constexpr int32_t kTextForeground = 7;
@@ -118,10 +117,16 @@ void image_discard(uint32_t index) {
   image_release(index);
 }
 
+bool image_size_fits(int32_t width, int32_t height, int32_t mode) {
+  const int32_t largest = mode == kTextMode ? kLargestTextSide : kLargestSide;
+  return width > 0 && height > 0 && width <= largest && height <= largest;
+}
+
 uint32_t image_create_on(uint8_t* storage, int32_t width, int32_t height, int32_t mode) {
-  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return 0;
+  // Both checked before an index is taken, so none is lost.
+  if (!image_size_fits(width, height, mode)) return 0;
   const uint8_t bits = mode_bits(mode);
-  if (bits == 0) return 0;  // checked before an index is taken, so none is lost
+  if (bits == 0) return 0;
 
   const uint32_t index = image_alloc();
   if (index == 0) return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "runtime/screen/screen_image.h"
 
@@ -14,6 +15,13 @@ constexpr uint16_t kTextMode = 0;
 constexpr uint16_t kTrueColourMode = 32;
 constexpr uint16_t kBlankCell = 0x0720;     // character 32, attribute 7
 constexpr uint32_t kNoTransparent = 0xFFFFFFFF;
+
+// The largest side of an image: width and height are unsigned 16-bit fields.
+constexpr int32_t kLargestSide = std::numeric_limits<uint16_t>::max();
+// The largest side of a text image. Its cursor_col, cursor_row and view_bottom are signed
+// 16-bit, and printing steps the cursor one past the last column or row before it wraps or
+// scrolls, so that step must still fit.
+constexpr int32_t kLargestTextSide = std::numeric_limits<int16_t>::max() - 1;
 
 // The table grows by whole blocks; a block, and so every record, never moves.
 struct image_table_state {
@@ -46,9 +54,15 @@ int32_t image_release(uint32_t index);
 // Frees data and palette where the record owns them, then releases the index.
 void image_discard(uint32_t index);
 
-// A record for a width x height image of `mode` over caller's `storage` (not owned). 0 when
-// a size is not positive, the mode is not 0, 1, 2, 7-13, 32 or 256, or the palette cannot be
-// had. Mode 0 gets the text-page defaults and an own palette.
+// True when a width x height image of `mode` fits its record: both sides positive, at most
+// kLargestTextSide for a text image (mode 0) and kLargestSide otherwise. The mode itself is
+// not checked.
+bool image_size_fits(int32_t width, int32_t height, int32_t mode);
+
+// A record for a width x height image of `mode` over caller's `storage` (not owned). 0, with
+// no index taken, when the size does not fit (image_size_fits) or the mode is not 0, 1, 2,
+// 7-13, 32 or 256; 0 also when the palette cannot be had. Mode 0 gets the text-page defaults
+// and an own palette.
 uint32_t image_create_on(uint8_t* storage, int32_t width, int32_t height, int32_t mode);
 // As image_create_on with storage of its own (own_data): text cells all blank, pixels zero.
 // 0 on failure, with nothing left behind.

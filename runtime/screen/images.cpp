@@ -39,12 +39,15 @@ void copy_data(const screen_image& from, screen_image& to) {
 
 int32_t image_new(int32_t width, int32_t height, int32_t mode, bool mode_given) {
   if (error_pending()) return 0;
-  if (width <= 0 || height <= 0 || (mode_given && !image_mode_allowed(mode)) ||
-      (!mode_given && output_page_ref == nullptr)) {
+  if ((mode_given && !image_mode_allowed(mode)) || (!mode_given && output_page_ref == nullptr)) {
     raise_error(kErrIllegalCall);
     return 0;
   }
   const int32_t chosen = mode_given ? mode : output_page_ref->mode;
+  if (!image_size_fits(width, height, chosen)) {
+    raise_error(kErrIllegalCall);
+    return 0;
+  }
   const uint32_t index = image_create(width, height, chosen);
   if (index == 0) return kCreateFailed;
   if (!mode_given) {

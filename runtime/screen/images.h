@@ -10,7 +10,8 @@ namespace rt {
 // A new width x height image of `mode` (when `mode_given`; else the output page's mode, and
 // the image takes over the output page's palette, font, colours, transparent colour, blend
 // and print settings). Returns its negative handle; -1 when memory cannot be had; 0 after
-// error 5 (a size not positive, a mode other than 0-2, 7-13, 32, 256).
+// error 5 (a size that does not fit the record, see image_size_fits; a mode other than 0-2,
+// 7-13, 32, 256), with nothing created.
 int32_t image_new(int32_t width, int32_t height, int32_t mode, bool mode_given);
 
 // A copy of the image or page with data and palette of its own, never a page. Returns its

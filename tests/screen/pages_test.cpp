@@ -370,4 +370,74 @@ TEST_F(Pages, FontChangeOnAPageChangesEveryPageOtherImagesAreReset) {
   EXPECT_EQ(page_record(0).font, 8u);
 }
 
+// Sizes at and around what a record holds. A text image's cursor and print region are signed
+// 16-bit, so a side of 32,767 or more is refused with error 5 and nothing is taken; the sides
+// that are accepted print and scroll on their last row and column within their cells.
+TEST_F(Pages, ImageSizesBeyondWhatTheRecordHoldsAreRefused) {
+  constexpr int32_t kText = 0;
+  constexpr int32_t kTrueColour = 32;
+  const struct row {
+    int32_t width, height, mode;
+    bool mode_given;
+    bool accepted;
+  } rows[] = {
+      {32766, 3, kText, true, true},
+      {32767, 3, kText, true, false},
+      {40000, 3, kText, true, false},
+      {65535, 3, kText, true, false},
+      {3, 32766, kText, true, true},
+      {3, 32767, kText, true, false},
+      {3, 40000, kText, true, false},
+      {3, 65535, kText, true, false},
+      {3, 40000, kText, false, false},  // the text output page's mode
+      {1, 1, kText, true, true},
+      {65535, 1, kTrueColour, true, true},  // pixel images keep the full 16-bit sides
+      {1, 65535, kTrueColour, true, true},
+      {65536, 1, kTrueColour, true, false},
+      {1, 65536, kTrueColour, true, false},
+  };
+  const int32_t page0 = rt::current_output_page();
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.width) + " x " + std::to_string(r.height) + " mode " +
+                 std::to_string(r.mode) + (r.mode_given ? "" : " (not given)"));
+    rt::error_state_reset();
+    const uint32_t table_next = rt::image_table.next_index;
+    const uint32_t free_count = rt::image_free_list.count;
+    const int32_t handle = rt::image_new(r.width, r.height, r.mode, r.mode_given);
+    if (!r.accepted) {
+      EXPECT_EQ(handle, 0);
+      EXPECT_EQ(rt::error_state.error_number, 5u);
+      EXPECT_EQ(rt::image_create_on(nullptr, r.width, r.height, r.mode), 0u);
+      EXPECT_EQ(rt::image_table.next_index, table_next) << "no index taken";
+      EXPECT_EQ(rt::image_free_list.count, free_count);
+      continue;
+    }
+    ASSERT_LT(handle, -1);
+    ASSERT_FALSE(rt::error_pending());
+    if (r.mode == kText) {
+      // A whole line of A, then Z with a line end, from column 1 of the last row with the
+      // whole page as print region: the A line wraps and scrolls, the Z line scrolls.
+      rt::select_output_page(handle);
+      rt::set_scroll_region(0, 0, 0);
+      place_cursor(1, r.height);
+      const std::string full(static_cast<size_t>(r.width), 'A');
+      rt::print_text(rt::str_from_text(full.data(), r.width), 0);
+      rt::print_text(rt::str_from_text("Z", 1), 1);
+      ASSERT_FALSE(rt::error_pending());
+      const rt::cursor_state c = rt::cursor_read(page());
+      EXPECT_EQ(c.col, 1);
+      EXPECT_EQ(c.row, r.height);
+      EXPECT_EQ(page().view_bottom, r.height);
+      EXPECT_EQ(row_text(r.height), "");
+      if (r.height >= 3) {
+        EXPECT_EQ(row_text(r.height - 1), "Z");
+        EXPECT_EQ(row_text(r.height - 2), full);
+      }
+      rt::select_output_page(page0);
+    }
+    rt::image_free(handle, true);
+    EXPECT_FALSE(rt::error_pending());
+  }
+}
+
 }  // namespace
