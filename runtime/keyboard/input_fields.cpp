@@ -3,6 +3,7 @@
 #include "runtime/keyboard/input_fields.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -194,6 +195,14 @@ void store_float(uint32_t width, long double value, void* target) {
   }
 }
 
+// The double that "%lf" reads from the start of `text`; 0 when no number starts there (an
+// empty text, "-", ".").
+double read_double(const std::string& text) {
+  double value = 0.0;
+  if (std::sscanf(text.c_str(), "%lf", &value) != 1) return 0.0;
+  return value;
+}
+
 bool float_check(uint32_t width, std::string_view text, void* target) {
   store_float(width, 0.0L, target);
   if (!text.empty() && text[0] == '&') {
@@ -212,18 +221,18 @@ bool float_check(uint32_t width, std::string_view text, void* target) {
   for (char& c : normal) {
     if (c == 'D' || c == 'd') c = 'E';
   }
-  // Read as the variable's own precision, so the value rounds once, as typed. Extended
-  // precision has no range limits of its own; a text beyond even its range is refused
-  // rather than stored as an infinity.
+  // Single precision is read as a float, so the value rounds once, as typed.
   if (width == kSingleWidth) {
     store_float(width, std::strtof(normal.c_str(), nullptr), target);
-  } else if (width == kExtendedWidth) {
-    const long double v = std::strtold(normal.c_str(), nullptr);
-    if (!std::isfinite(v)) return false;
-    store_float(width, v, target);
-  } else {
-    store_float(width, std::strtod(normal.c_str(), nullptr), target);
+    return true;
   }
+  // Double and extended precision are both read as a double; an extended variable gets that
+  // double widened, so 0.1 holds the double nearest 0.1, not the long double nearest it.
+  // Extended precision has no range limits of its own; a text beyond a double's range is
+  // refused rather than stored as an infinity.
+  const double value = read_double(normal);
+  if (!std::isfinite(value)) return false;
+  store_float(width, value, target);
   return true;
 }
 

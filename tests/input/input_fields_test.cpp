@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "runtime/keyboard/input_fields.h"
@@ -216,10 +217,46 @@ TEST(InputFields, FloatingPointRangeLimitsBySingleAndDouble) {
       {kInputTypeDouble, "." + z322 + "5", true, 5e-323},
       {kInputTypeDouble, ".0" + z322 + "5", false, 0},
       {kInputTypeDouble, "1e309", false, 0},
-      {kInputTypeExtended, "1.23456789012345678", true, 1.23456789012345678L},
-      {kInputTypeExtended, "1e309", true, 1e309L},  // no limits of its own
-      {kInputTypeExtended, "1e99999", false, 0},    // beyond its range: refused
+      {kInputTypeExtended, "1.23456789012345678", true, 1.23456789012345678},  // no digit limit
+      {kInputTypeExtended, "1.5e-320", true, 1.5e-320},  // nor the double's lower limits
+      {kInputTypeExtended, "1e309", false, 0},    // beyond a double's range: refused
+      {kInputTypeExtended, "1e99999", false, 0},
   });
+}
+
+// The bytes that carry a long double's value (the x87 80-bit format is padded to 16).
+constexpr size_t kLongDoubleValueBytes =
+    std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+
+// An extended-precision field holds the double its text reads as, widened: for texts whose
+// nearest long double is another value, the stored bits are the widened double's.
+TEST(InputFields, ExtendedPrecisionHoldsTheWidenedDouble) {
+  const struct {
+    std::string text;
+    double as_double;          // the text as a double literal
+    long double as_extended;   // the same text as a long double literal
+  } rows[] = {
+      {"0.1", 0.1, 0.1L},
+      {".1", 0.1, 0.1L},
+      {"-0.1", -0.1, -0.1L},
+      {"1e-5", 1e-5, 1e-5L},
+      {"1D-5", 1e-5, 1e-5L},
+      {"2.7", 2.7, 2.7L},
+      {"-123.456", -123.456, -123.456L},
+      {"3.14159265358979323846", 3.14159265358979323846, 3.14159265358979323846L},
+      {"1.23456789012345678e300", 1.23456789012345678e300, 1.23456789012345678e300L},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    const long double widened = r.as_double;
+    ASSERT_NE(std::memcmp(&widened, &r.as_extended, kLongDoubleValueBytes), 0)
+        << "the row must tell the widened double from the nearest long double";
+    number_cell c;
+    std::memset(c.bytes, kUntouched, sizeof c.bytes);
+    ASSERT_TRUE(rt::input_field_check(kInputTypeExtended, r.text, c.bytes));
+    EXPECT_EQ(std::memcmp(c.bytes, &widened, kLongDoubleValueBytes), 0)
+        << "stored " << c.value(kInputTypeExtended) << ", widened double " << widened;
+  }
 }
 
 TEST(InputFields, StringsPassUnlessAFixedLengthOverflows) {
@@ -266,6 +303,7 @@ TEST_F(Editor, NumbersTypedKeyByKeyKeepOnlyWhatPasses) {
       {kInputTypeSingle, keys("1.5e2") + kBackspaceKey + keys("3"), "1.5e3", 1500},
       {kInputTypeSingle, keys("1.23456789"), "1.2345678", 1.2345678f},
       {kInputTypeSingle, keys("1e"), "1e", 1},
+      {kInputTypeExtended, keys("0.1"), "0.1", 0.1},  // the double 0.1, widened
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.echo);
