@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -255,20 +256,32 @@ class x11_probe {
   }
 
  private:
-  Window find_window(const std::string& title) {
+  // The children of a window as XQueryTree hands them out, freed with XFree.
+  struct x_free {
+    void operator()(Window* list) const { XFree(list); }
+  };
+  struct child_list {
+    std::unique_ptr<Window, x_free> list;
+    unsigned count = 0;
+    const Window* begin() const { return list.get(); }
+    const Window* end() const { return list.get() + count; }
+  };
+  // Empty when the query fails (the window is gone).
+  child_list children_of(Window w) {
     Window root_return, parent, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(dpy_, root(), &root_return, &parent, &children, &count)) return None;
-    std::vector<Window> tops(children, children + count);
-    if (children) XFree(children);
-    for (Window top : tops) {
+    child_list out;
+    if (XQueryTree(dpy_, w, &root_return, &parent, &children, &count) && children) {
+      out.list.reset(children);
+      out.count = count;
+    }
+    return out;
+  }
+
+  Window find_window(const std::string& title) {
+    for (Window top : children_of(root())) {
       if (title_matches(top, title)) return top;
-      Window* inner = nullptr;
-      unsigned inner_count = 0;
-      if (!XQueryTree(dpy_, top, &root_return, &parent, &inner, &inner_count)) continue;
-      std::vector<Window> nested(inner, inner + inner_count);
-      if (inner) XFree(inner);
-      for (Window w : nested)
+      for (Window w : children_of(top))
         if (title_matches(w, title)) return w;
     }
     return None;

@@ -34,6 +34,9 @@ rt::rt_string* temporary(const std::string& text) {
   return s;
 }
 
+// "row 07": the text that marks row 7 before a scroll or clear moves it.
+std::string row_label(int row) { return (row < 10 ? "row 0" : "row ") + std::to_string(row); }
+
 using Print = ScreenTest;
 
 TEST_F(Print, TextMovesCursorWrapsAndInterpretsControlBytes) {
@@ -157,11 +160,7 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
   };
   for (const auto& r : rows) {
     SetUp();
-    char label[8];
-    for (int y = 1; y <= 25; ++y) {
-      std::snprintf(label, sizeof label, "row %02d", y);
-      write_row(y, label);
-    }
+    for (int y = 1; y <= 25; ++y) write_row(y, row_label(y));
     r.act();
     const rt::cursor_state c = rt::cursor_read(page());
     EXPECT_EQ(c.col, r.col) << r.name;
@@ -169,8 +168,7 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
     for (int y = 1; y <= 25; ++y) {
       std::string expected;
       if (r.shown[y - 1] > 0) {
-        std::snprintf(label, sizeof label, "row %02d", r.shown[y - 1]);
-        expected = label;
+        expected = row_label(r.shown[y - 1]);
       } else if (r.shown[y - 1] < 0) {
         expected = r.other.at(y);
       }
