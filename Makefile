@@ -2,7 +2,6 @@
 # Each target installs what is missing, configures and builds, so every one of them is idempotent.
 
 JOBS        ?= $(shell nproc)
-GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 300
 
 PLAIN := build/plain
@@ -10,31 +9,39 @@ ASAN  := build/asan
 TSAN  := build/tsan
 FUZZ  := build/fuzz
 
-.PHONY: run test bench fuzz deps build clean
+.PHONY: run test bench fuzz deps plain build clean
 
 deps:
 	@scripts/install-deps
 
-# configure DIR EXTRA-CMAKE-ARGS
+# configure DIR EXTRA-CMAKE-ARGS: a new build directory uses Ninja when it is there. The probe
+# runs in the recipe, after deps has installed the packages (ninja-build among them), so the
+# first build directory gets the same generator as the later ones.
 define configure
-	@if [ ! -f $(1)/CMakeCache.txt ]; then cmake -S . -B $(1) $(GENERATOR) $(2); fi
+	@if [ ! -f $(1)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(1) $$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja") $(2); fi
 endef
 
-build: deps
+plain: deps
 	$(call configure,$(PLAIN),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-	cmake --build $(PLAIN) -j $(JOBS)
+
+# The executable alone: tests and benchmarks are built by `make test` and `make bench`.
+build: plain
+	cmake --build $(PLAIN) -j $(JOBS) --target xyraster
 
 run: build
 	$(PLAIN)/xyraster
 
-test: build
+test: plain
+	cmake --build $(PLAIN) -j $(JOBS) --target xy_tests
 	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DXY_SANITIZE=address)
 	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DXY_SANITIZE=thread)
 	cmake --build $(ASAN) -j $(JOBS) --target xy_unit_tests
 	cmake --build $(TSAN) -j $(JOBS) --target xy_threaded_tests
 	scripts/run-tests $(PLAIN) $(ASAN) $(TSAN)
 
-bench: build
+bench: plain
+	cmake --build $(PLAIN) -j $(JOBS) --target xy_benchmarks
 	scripts/run-benchmarks $(PLAIN)
 
 fuzz: deps
