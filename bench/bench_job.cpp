@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -99,7 +100,10 @@ class recorder final : public platform::services {
     real_.exit_process(code);
     std::_Exit(code);
   }
-  [[noreturn]] void exit_process_now(int code) override { real_.exit_process_now(code); }
+  [[noreturn]] void exit_process_now(int code) override {
+    real_.exit_process_now(code);
+    std::_Exit(code);
+  }
   void route_stop_signals(std::atomic<int32_t>* r) override { real_.route_stop_signals(r); }
   void route_display_loss(std::atomic<int32_t>* l) override { real_.route_display_loss(l); }
   int message_box(platform::window_handle, const char* t, const char*, uint32_t) override {

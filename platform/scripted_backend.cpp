@@ -218,6 +218,9 @@ void scripted_backend::route_display_loss(std::atomic<int32_t>* lost) {
 void scripted_backend::exit_process_now(int code) {
   enter(call::exit_process_now, std::to_string(code));
   real_.exit_process_now(code);
+  // Not reached: the real backend ends the process, but [[noreturn]] does not carry through
+  // a virtual call, so the compiler is shown a way out that cannot return either.
+  std::_Exit(code);
 }
 
 void scripted_backend::exit_process(int code) {
