@@ -208,6 +208,12 @@ const name_case kNameCases[] = {
     {"T:\\Br\xFC" "cke\\Neu \x80.csv", kNotFound, nullptr, kOpened, "Brücke/Neu €.csv"},
     {"T:\\Br\xFC" "cke\\Neu € \xE4.csv", kNotFound, nullptr, kOpened, "Brücke/Neu â‚¬ ä.csv"},
     {"T:\\Br\xFC" "cke.csv", kNotFound, nullptr, kOpened, "Brücke.csv"},
+    // ... UTF-8 of two, three and four bytes is taken as it is; bytes that only look like
+    // UTF-8 (an overlong "/", a surrogate, a value above U+10FFFF) are read as 1252.
+    {"T:\\Neu € ä 😀.csv", kNotFound, nullptr, kOpened, "Neu € ä 😀.csv"},
+    {"T:\\x\xC0\xAF.csv", kNotFound, nullptr, kOpened, "xÀ¯.csv"},
+    {"T:\\x\xED\xA0\x80.csv", kNotFound, nullptr, kOpened, "xí\xC2\xA0€.csv"},
+    {"T:\\x\xF4\x90\x80\x80.csv", kNotFound, nullptr, kOpened, "xô\xC2\x90€€.csv"},
     // ... a name cut inside a UTF-8 character (an output name made from the first bytes of a
     // longer one) is no longer UTF-8: its bytes are read as code page 1252, the lone 0xC3 as
     // "Ã", and the name made is whole UTF-8.
@@ -336,6 +342,22 @@ TEST(windows_names, each_high_byte_names_its_code_page_1252_character) {
       EXPECT_TRUE(os.close_handle(again));
     }
   }
+}
+
+// A name whose UTF-8 spelling is longer than a name on disk may be (each of 100 bytes 0x80 is
+// "€", three bytes in UTF-8) is a missing path, as any name too long is: nothing is created,
+// no shorter name is tried.
+TEST(windows_names, a_name_too_long_in_utf8_is_a_missing_path) {
+  xytest::temp_dir dir;
+  xytest::drive_config drives;
+  drives.map('T', dir.path());
+  platform::services& os = platform::posix_services();
+  const std::string name = "T:\\" + std::string(100, '\x80') + ".csv";
+  EXPECT_EQ(os.create_file(name.c_str(), platform::kGenericWrite, kShareBoth,
+                           platform::kOpenAlways),
+            kInvalidHandle);
+  EXPECT_EQ(os.last_error(), platform::kErrorPathNotFound);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // ---- The mapping itself: where drives and relative names lead.
