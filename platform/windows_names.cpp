@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/name_encoding.h"
+
 namespace platform {
 
 namespace {
@@ -21,15 +23,6 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Case folding is ASCII only: other bytes must match exactly, whatever the locale says.
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool has_drive(std::string_view name) {
   return name.size() >= 2 && name[1] == ':' && is_ascii_letter(name[0]);
@@ -111,8 +104,8 @@ bool stays_inside(const std::string& path, const std::string& root) {
 }
 
 // Finds `want` in `folder`: the exact name if it exists, else the first entry in byte order
-// that matches ignoring ASCII case. Returns 0 and sets *real, or an errno value. `want` is
-// never "." or "..".
+// that is the same name without regard to case. Returns 0 and sets *real, or an errno value.
+// `want` is never "." or "..".
 int find_entry(const std::string& folder, const std::string& want, std::string* real) {
   struct stat st;
   if (lstat(join(folder, want).c_str(), &st) == 0) {
@@ -126,7 +119,7 @@ int find_entry(const std::string& folder, const std::string& want, std::string* 
   while (const dirent* entry = readdir(dir)) {
     std::string_view candidate(entry->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (same_ignoring_ascii_case(candidate, want) && (best.empty() || candidate < best)) {
+    if (same_ignoring_case(candidate, want) && (best.empty() || candidate < best)) {
       best = candidate;
     }
   }
@@ -137,8 +130,9 @@ int find_entry(const std::string& folder, const std::string& want, std::string* 
 }
 
 struct component {
-  std::string name;
-  bool real;  // already a real name (taken from the current directory): not looked up
+  std::string name;   // the UTF-8 spelling, looked up first and used for a new entry
+  std::string given;  // the bytes as given, looked up when `name` is not found
+  bool real;          // already a real name (taken from the current directory): not looked up
 };
 
 mapped_name failure(uint32_t error) {
@@ -185,7 +179,10 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
     while (start < cwd.size()) {
       size_t end = cwd.find('/', start);
       if (end == std::string_view::npos) end = cwd.size();
-      if (end > start) parts.push_back({std::string(cwd.substr(start, end - start)), true});
+      if (end > start) {
+        const std::string real(cwd.substr(start, end - start));
+        parts.push_back({real, real, true});
+      }
       start = end + 1;
     }
   }
@@ -217,7 +214,7 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
     } else if (part.back() == '.') {
       part.remove_suffix(1);
     }
-    parts.push_back({std::string(part), false});
+    parts.push_back({component_as_utf8(part), std::string(part), false});
   }
 
   std::string path = root;
@@ -229,8 +226,13 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
     if (parts[k].real) {
       path = join(path, parts[k].name);
     } else {
+      // An entry named by the very bytes given (a file system that keeps another encoding)
+      // is still reached when no entry has the UTF-8 spelling.
       std::string real;
-      const int err = find_entry(path, parts[k].name, &real);
+      int err = find_entry(path, parts[k].name, &real);
+      if (err == ENOENT && parts[k].given != parts[k].name) {
+        err = find_entry(path, parts[k].given, &real);
+      }
       if (err == ENOENT && last) {
         mapped_name out;
         out.path = join(path, parts[k].name);

@@ -42,14 +42,21 @@ struct mapped_name {
 //    `/`, anything else at the current directory; `\` and `/` both separate and runs of
 //    separators count as one; `.` and `..` are applied to the name first and never climb
 //    above a drive's folder;
-//  - each remaining component matches an existing entry ignoring ASCII case (an exact match
-//    wins, then the first in byte order); a missing folder on the way is 3;
+//  - each remaining component is taken as UTF-8, the encoding of names here, when its bytes
+//    are valid UTF-8, and otherwise read as code page 1252 and converted (what Windows makes of
+//    a program's name bytes); see component_as_utf8. The choice is per component, since a
+//    name is often joined from pieces of different origin;
+//  - each component matches an existing entry without regard to case (same_ignoring_case: an
+//    exact match wins, then the first in byte order); when none matches its UTF-8 spelling, an
+//    entry named by the bytes as given is looked for the same way; a missing folder on the
+//    way is 3;
 //  - the last component loses its trailing dots and spaces (nothing left means the folder
 //    itself, never its parent); other components lose one trailing dot and keep their
 //    spaces; one that is then ".." (given as "...") names no folder: 3, never the parent;
 //  - the result never leaves the start folder: every component below it is an entry found
 //    there (a link among them is followed, as the user made it);
-//  - a missing last component keeps the case it was given and is reported with exists false.
+//  - a missing last component keeps the case it was given, in its UTF-8 spelling, and is
+//    reported with exists false.
 // Thread: any; the environment must not be changed meanwhile.
 mapped_name map_windows_name(std::string_view name, name_use use);
 

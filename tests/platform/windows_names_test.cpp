@@ -4,6 +4,7 @@
 #include "platform/windows_names.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ constexpr uint32_t kShareBoth = platform::kFileShareRead | platform::kFileShareW
 const char* const kTree[] = {
     "List.csv",     "dir/x.csv", "Mixed/Sub/Deep.csv", "space /y.csv", "EXACT.csv",
     "exact.csv",    "readonly.csv", "held.csv",        ".../z.csv",
+    // Names beyond ASCII, in UTF-8 as names are kept here, and one in the bytes of code page
+    // 1252 (a file system that keeps names in another encoding).
+    "Brücke/Messstelle Süd.csv", "Straße.csv", "Über.csv", "über.csv", "Αθήνα.csv",
+    "москва.csv", "Ÿpsilon.csv", "raw\xE9.csv",
 };
 const char* const kBeside[] = {"../secret.txt", "../List.csv", "../dir/x.csv"};
 
@@ -190,6 +195,51 @@ const name_case kNameCases[] = {
     {"T:\\dangling.csv", kNotFound, nullptr, kOpened, "made.csv"},
     {"T:\\DANGLING.CSV", kNotFound, nullptr, kOpened, "made.csv"},
     {"T:\\dangling_deep.csv", kNotFound, nullptr, kNoPath, nullptr},
+    // Names beyond ASCII: a component whose bytes are valid UTF-8 is taken as it is, any other
+    // is read as code page 1252 (0xFC is "ü", 0xDC "Ü", 0x80 "€"); each component is read on
+    // its own, so a typed folder and a file name in UTF-8 meet in one name.
+    {"T:\\Brücke\\Messstelle Süd.csv", kOpened, "Brücke/Messstelle Süd.csv", kExisting, nullptr},
+    {"T:\\Br\xFC" "cke\\Messstelle S\xFC" "d.csv", kOpened, "Brücke/Messstelle Süd.csv",
+     kExisting, nullptr},
+    {"T:\\Br\xFC" "cke\\Messstelle Süd.csv", kOpened, "Brücke/Messstelle Süd.csv", kExisting,
+     nullptr},
+    {"T:\\Brücke\\Messstelle S\xFC" "d.csv", kOpened, "Brücke/Messstelle Süd.csv", kExisting,
+     nullptr},
+    {"T:\\Br\xFC" "cke\\Neu \x80.csv", kNotFound, nullptr, kOpened, "Brücke/Neu €.csv"},
+    {"T:\\Br\xFC" "cke\\Neu € \xE4.csv", kNotFound, nullptr, kOpened, "Brücke/Neu â‚¬ ä.csv"},
+    {"T:\\Br\xFC" "cke.csv", kNotFound, nullptr, kOpened, "Brücke.csv"},
+    // ... UTF-8 of two, three and four bytes is taken as it is; bytes that only look like
+    // UTF-8 (an overlong "/", a surrogate, a value above U+10FFFF) are read as 1252.
+    {"T:\\Neu € ä 😀.csv", kNotFound, nullptr, kOpened, "Neu € ä 😀.csv"},
+    {"T:\\x\xC0\xAF.csv", kNotFound, nullptr, kOpened, "xÀ¯.csv"},
+    {"T:\\x\xED\xA0\x80.csv", kNotFound, nullptr, kOpened, "xí\xC2\xA0€.csv"},
+    {"T:\\x\xF4\x90\x80\x80.csv", kNotFound, nullptr, kOpened, "xô\xC2\x90€€.csv"},
+    // ... a name cut inside a UTF-8 character (an output name made from the first bytes of a
+    // longer one) is no longer UTF-8: its bytes are read as code page 1252, the lone 0xC3 as
+    // "Ã", and the name made is whole UTF-8.
+    {"T:\\Br\xC3" "B.CSV", kNotFound, nullptr, kOpened, "BrÃB.CSV"},
+    {"T:\\Brücke\\Messstelle S\xC3", kNotFound, nullptr, kOpened, "Brücke/Messstelle SÃ"},
+    // ... case is ignored for the letters of Latin-1, Latin Extended-A, Greek and Cyrillic as
+    // for ASCII, in either reading; an exact match still wins; "ß" is not "SS", and a dotless
+    // "ı" is no "i".
+    {"T:\\BR\xDC" "CKE\\MESSSTELLE S\xDC" "D.CSV", kOpened, "Brücke/Messstelle Süd.csv",
+     kExisting, nullptr},
+    {"t:\\brÜcke\\messstelle sÜd.CSV", kOpened, "Brücke/Messstelle Süd.csv", kExisting, nullptr},
+    {"T:\\STRAßE.CSV", kOpened, "Straße.csv", kExisting, nullptr},
+    {"T:\\stra\xDF" "e.csv", kOpened, "Straße.csv", kExisting, nullptr},
+    {"T:\\STRASSE.csv", kNotFound, nullptr, kOpened, "STRASSE.csv"},
+    {"T:\\über.csv", kOpened, "über.csv", kExisting, nullptr},
+    {"T:\\\xDC" "ber.csv", kOpened, "Über.csv", kExisting, nullptr},
+    {"T:\\ÜBER.CSV", kOpened, "Über.csv", kExisting, nullptr},
+    {"T:\\ΑΘΉΝΑ.CSV", kOpened, "Αθήνα.csv", kExisting, nullptr},
+    {"T:\\МОСКВА.csv", kOpened, "москва.csv", kExisting, nullptr},
+    {"T:\\\xFF" "PSILON.csv", kOpened, "Ÿpsilon.csv", kExisting, nullptr},
+    {"T:\\L\xC4\xB1st.csv", kNotFound, nullptr, kOpened, "Lıst.csv"},
+    // ... an entry named by the bytes given is found when no UTF-8 spelling matches; a new
+    // file takes the UTF-8 spelling.
+    {"T:\\raw\xE9.csv", kOpened, "raw\xE9.csv", kExisting, nullptr},
+    {"T:\\RAW\xE9.CSV", kOpened, "raw\xE9.csv", kExisting, nullptr},
+    {"T:\\RAW\xC9.csv", kNotFound, nullptr, kOpened, "RAWÉ.csv"},
 };
 
 class windows_name_table : public ::testing::TestWithParam<name_case> {};
@@ -239,6 +289,76 @@ TEST_P(windows_name_table, write_open_always) {
 }
 
 INSTANTIATE_TEST_SUITE_P(names, windows_name_table, ::testing::ValuesIn(kNameCases));
+
+// ---- Code page 1252 above ASCII, byte by byte.
+
+// `byte` read as code page 1252 by the C library's own converter, or nothing where that page
+// defines no character.
+std::optional<std::string> cp1252_by_iconv(unsigned char byte) {
+  iconv_t convert = iconv_open("UTF-8", "CP1252");
+  EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  char in[1] = {static_cast<char>(byte)};
+  char out[8];
+  char* in_at = in;
+  char* out_at = out;
+  size_t in_left = 1, out_left = sizeof out;
+  const size_t result = iconv(convert, &in_at, &in_left, &out_at, &out_left);
+  iconv_close(convert);
+  if (result == static_cast<size_t>(-1)) return std::nullopt;
+  return std::string(out, out_at);
+}
+
+// Every byte from 0x80 to 0xFF, alone in a name that is therefore not UTF-8, creates the file
+// named by its code page 1252 character; the five bytes that page leaves undefined name the
+// control character of the same value (0x81 is U+0081, "\xC2\x81"), so every byte has a
+// character of its own. The UTF-8 spelling then reaches the file the byte made. Each byte
+// gets a folder of its own: "é" and "É" are one name without regard to case.
+TEST(windows_names, each_high_byte_names_its_code_page_1252_character) {
+  xytest::temp_dir dir;
+  xytest::drive_config drives;
+  drives.map('T', dir.path());
+  platform::services& os = platform::posix_services();
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
+    const std::string character = cp1252_by_iconv(static_cast<unsigned char>(byte))
+                                      .value_or(std::string{'\xC2', static_cast<char>(byte)});
+    const std::string folder = std::to_string(byte);
+    dir.make_folder(folder);
+    const std::string given = "T:\\" + folder + "\\n" + static_cast<char>(byte) + ".csv";
+    const file_handle h = os.create_file(given.c_str(), platform::kGenericWrite, kShareBoth,
+                                         platform::kOpenAlways);
+    ASSERT_NE(h, kInvalidHandle) << "last error " << os.last_error();
+    EXPECT_TRUE(os.close_handle(h));
+    std::set<std::string> on_disk;
+    for (const auto& entry : fs::directory_iterator(dir.at(folder))) {
+      on_disk.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(on_disk, std::set<std::string>{"n" + character + ".csv"});
+    const std::string utf8 = "T:\\" + folder + "\\n" + character + ".csv";
+    const file_handle again =
+        os.create_file(utf8.c_str(), platform::kGenericRead, kShareBoth, platform::kOpenExisting);
+    EXPECT_NE(again, kInvalidHandle) << "last error " << os.last_error();
+    if (again != kInvalidHandle) {
+      EXPECT_TRUE(os.close_handle(again));
+    }
+  }
+}
+
+// A name whose UTF-8 spelling is longer than a name on disk may be (each of 100 bytes 0x80 is
+// "€", three bytes in UTF-8) is a missing path, as any name too long is: nothing is created,
+// no shorter name is tried.
+TEST(windows_names, a_name_too_long_in_utf8_is_a_missing_path) {
+  xytest::temp_dir dir;
+  xytest::drive_config drives;
+  drives.map('T', dir.path());
+  platform::services& os = platform::posix_services();
+  const std::string name = "T:\\" + std::string(100, '\x80') + ".csv";
+  EXPECT_EQ(os.create_file(name.c_str(), platform::kGenericWrite, kShareBoth,
+                           platform::kOpenAlways),
+            kInvalidHandle);
+  EXPECT_EQ(os.last_error(), platform::kErrorPathNotFound);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
 
 // ---- The mapping itself: where drives and relative names lead.
 

@@ -283,3 +283,46 @@ TEST(EndToEndKeys, AKeyMidRunEndsTheRunAtTheNextKeyCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names beyond ASCII through the whole tool: the folder and list are typed in code page 1252
+// (0xFC is "ü") and found under their UTF-8 names on disk; the list names its data files in
+// UTF-8 and in 1252, and both reach the one UTF-8 file. The output name is cut from the data
+// name's bytes before it is read: "SüdA.csv" gives "SüdB.CSV" in UTF-8, while "Brü.csv",
+// whose cut keeps only the first byte of "ü", gives a name read as 1252 ("BrÃB.CSV").
+TEST(EndToEndNames, TypedCodePage1252AndListedUtf8MeetInUtf8Names) {
+  tool_run run;
+  const std::string folder = "Data/Brücke/";
+  const answers typed{"D", "Data\\Br\xFC" "cke", "Pr\xFC" "fliste"};
+  const files fixtures = {
+      {"Prüfliste.CSV", "Messstelle SüdA.csv\r\nBrü.csv\r\nMessstelle S\xFC" "dA.csv\r\n"},
+      {"Raster.csv", "10\r\n"},
+      {"Messstelle SüdA.csv", kTwoSlopes},
+      {"Brü.csv", "0,0\r\n10,7\r\n"},
+  };
+  files expected;
+  for (const auto& [name, bytes] : fixtures) {
+    run.folder().write(folder + name, bytes);
+    expected[folder + name] = bytes;
+  }
+  expected[folder + "Messstelle SüdB.CSV"] = "10,-100\r\n";
+  expected[folder + "BrÃB.CSV"] = "10,-7\r\n";
+  run.backend().answer_boxes({}, kIdNo);  // an error ends the run
+
+  run.start();
+  ASSERT_TRUE(run.answer(typed)) << "the dialogue did not take the answers";
+  const bool closed = run.close_at_prompt();
+  EXPECT_EQ(run.error_boxes(), std::vector<std::string>{});
+  ASSERT_TRUE(closed) << "no closing prompt, or it did not end the run";
+
+  EXPECT_EQ(files_below(run.folder()), expected);
+  // The page shows each name's bytes as they were typed or read.
+  EXPECT_EQ(tool_run::rows(),
+            page_after(typed,
+                       {"Messstelle SüdA.csv,10,-100", "Brü.csv,10,-7",
+                        "Messstelle S\xFC" "dA.csv,10,-100"},
+                       true));
+}
+
+}  // namespace
