@@ -12,23 +12,25 @@
 namespace display {
 
 void character_down(unsigned char key, int, int) {
-  focus_catch_up();
-  rt::key_down_event(rt::glut_character_to_key(key, glutGetModifiers()));
+  const int modifiers = glutGetModifiers();
+  focus_catch_up(modifiers);
+  rt::key_down_event(rt::glut_character_to_key(key, modifiers));
 }
 
 void character_up(unsigned char key, int, int) {
-  focus_catch_up();
-  rt::key_up_event(rt::glut_character_to_key(key, glutGetModifiers()));
+  const int modifiers = glutGetModifiers();
+  focus_catch_up(modifiers);
+  rt::key_up_event(rt::glut_character_to_key(key, modifiers));
 }
 
 void special_down(int key, int, int) {
-  focus_catch_up();
+  focus_catch_up(glutGetModifiers());
   const int32_t code = rt::glut_special_to_key(key);
   if (code != rt::kNoKey) rt::key_down_event(code);
 }
 
 void special_up(int key, int, int) {
-  focus_catch_up();
+  focus_catch_up(glutGetModifiers());
   const int32_t code = rt::glut_special_to_key(key);
   if (code != rt::kNoKey) rt::key_up_event(code);
 }

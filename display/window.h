@@ -52,10 +52,9 @@ int window_run(int argc, char** argv);
 // A size asked of the window manager is asked once: a reshape that has not come after a
 // second is no longer waited for (a window held maximised is then asked out of that state).
 void draw_window();
-// The redraw timer: asks for a redisplay, settles a change of the window's focus (the
-// keyboard drops modifiers let go in another window), takes Pause, Break and Scroll Lock
-// from the key listener and runs the posted work, sleeps 4 ms and re-arms itself for
-// 1000/60 - 4 = 12 ms.
+// The redraw timer: asks for a redisplay, marks a change of the window's focus as handed
+// over (focus_settle), takes Pause, Break and Scroll Lock from the key listener and runs
+// the posted work, sleeps 4 ms and re-arms itself for 1000/60 - 4 = 12 ms.
 void redisplay_timer(int value);
 // The reshape callback: records the new size and forces the next drawing.
 void window_reshaped(int width, int height);

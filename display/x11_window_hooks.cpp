@@ -69,15 +69,18 @@ Bool expose_filter(Display* dpy, XEvent* event, xEvent* wire) {
   return converted;
 }
 
-// Set when the window's focus came or went, cleared by the redraw timer once the events
-// read with it were handed over. Writers: focus_filter (inside Xlib, on window_thread),
-// focus_settle (window_thread). Reader: focus_catch_up (window_thread).
-std::atomic<bool> g_focus_pending{false};
+// A change of the window's focus: none, read (the events read with it not all handed over
+// yet), or handed over (the next key is the last to look at it). Writers: focus_filter
+// (inside Xlib, on window_thread), focus_settle and focus_catch_up (window_thread).
+constexpr int kFocusSteady = 0;
+constexpr int kFocusRead = 1;
+constexpr int kFocusHandedOver = 2;
+std::atomic<int> g_focus_change{kFocusSteady};
 
 Bool focus_filter(wire_to_event_fn previous, Display* dpy, XEvent* event, xEvent* wire) {
   const Bool converted = previous(dpy, event, wire);
   if (!converted || (event->type != FocusIn && event->type != FocusOut)) return converted;
-  g_focus_pending.store(true);
+  g_focus_change.store(kFocusRead);
   return False;  // Xlib drops the event: the window library never asked for it
 }
 Bool focus_in_filter(Display* dpy, XEvent* event, xEvent* wire) {
@@ -135,12 +138,16 @@ void focus_hook_install(Display* dpy, Window window) {
   XFlush(dpy);
 }
 
-void focus_catch_up() {
-  if (g_focus_pending.load()) rt::keyboard_focus_changed();
+void focus_catch_up(int modifiers) {
+  int change = g_focus_change.load();
+  if (change == kFocusSteady) return;
+  rt::keyboard_focus_changed(modifiers);
+  if (change == kFocusHandedOver) g_focus_change.compare_exchange_strong(change, kFocusSteady);
 }
 
 void focus_settle() {
-  if (g_focus_pending.exchange(false)) rt::keyboard_focus_changed();
+  int change = kFocusRead;
+  g_focus_change.compare_exchange_strong(change, kFocusHandedOver);
 }
 
 bool key_listener_open(Window window) {

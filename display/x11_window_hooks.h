@@ -31,15 +31,15 @@ bool exposure_take();
 // the library's connection, a change is pending before the library hands over any key that
 // came after it. Call once the window exists, on the thread that owns the connection.
 void focus_hook_install(Display* dpy, Window window);
-// While a focus change is pending, tells the keyboard (keyboard_focus_changed), which drops
-// the modifiers let go in another window. The key callbacks call it before each key they
-// report. A change is pending from the moment it is read from the connection until the
-// redraw timer's focus_settle: the library hands over the events read together with it
-// afterwards, keys from before the change among them (the press of a modifier that was
-// then let go in another window), so each key of that stretch looks again. window_thread.
-void focus_catch_up();
+// While a focus change is pending, tells the keyboard (keyboard_focus_changed with the
+// key's own modifier mask `modifiers`), which drops the modifiers let go in another window.
+// The key callbacks call it before each key they report. A change is pending from the
+// moment it is read from the connection, through every key the library hands over with it
+// (keys from before the change among them: the press of a modifier then let go in another
+// window), until the first key after the redraw timer's focus_settle. window_thread.
+void focus_catch_up(int modifiers);
 // The redraw timer, which runs once the library has handed over every event read so far:
-// tells the keyboard of a pending change a last time and ends it. window_thread.
+// the next key is the last that a pending change looks at. window_thread.
 void focus_settle();
 
 // Opens a second connection that listens for key presses and releases on `window` and

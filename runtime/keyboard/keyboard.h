@@ -108,11 +108,14 @@ void keyboard_state_init();
 // window reports every Num Lock press itself (it pauses with Ctrl, it ends a pause) and a
 // second report of the same press must not count again.
 void lock_keys_sync();
-// window_thread, when the window gained or lost the keyboard focus: the releases of keys
-// let go while another window had the focus never arrive, so every modifier (Shift, Ctrl,
-// Alt, either side) and Scroll Lock still in held_keys that the platform's key state says
-// is not down now is reported released. Keys still down stay held.
-void keyboard_focus_changed();
+// window_thread, before a key that came after the window gained or lost the keyboard focus
+// is reported: the releases of keys let go while another window had the focus never
+// arrive, so every modifier (Shift, Ctrl, Alt, either side) and Scroll Lock still in
+// held_keys that the platform's key state says is not down now is reported released;
+// except a modifier whose kind `modifiers`, that key's own modifier mask from the window
+// library (kGlutModifier*), shows active. The key state is read later than the key was
+// typed, and a modifier typed with it may have been let go since.
+void keyboard_focus_changed(int modifiers);
 
 // Back to the state before keyboard_state_init: held_keys empty, the ring empty, the
 // full-screen state at its start values. Tests between runs.

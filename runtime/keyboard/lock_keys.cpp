@@ -22,14 +22,18 @@ bool held_now(int virtual_key) {
 struct physical_key {
   int virtual_key;
   int32_t code;
+  int modifier;  // its kind in the window library's modifier mask; 0 for none
 };
 // The keys the platform reports down: recorded as held at start-up, in this order, and
 // dropped at a focus change when no longer down.
 constexpr physical_key kPhysicalKeys[] = {
-    {platform::kVkScroll, kKeyScrollLock},    {platform::kVkLShift, kKeyLeftShift},
-    {platform::kVkRShift, kKeyRightShift},    {platform::kVkLControl, kKeyLeftCtrl},
-    {platform::kVkRControl, kKeyRightCtrl},   {platform::kVkLMenu, kKeyLeftAlt},
-    {platform::kVkRMenu, kKeyRightAlt},
+    {platform::kVkScroll, kKeyScrollLock, 0},
+    {platform::kVkLShift, kKeyLeftShift, kGlutModifierShift},
+    {platform::kVkRShift, kKeyRightShift, kGlutModifierShift},
+    {platform::kVkLControl, kKeyLeftCtrl, kGlutModifierCtrl},
+    {platform::kVkRControl, kKeyRightCtrl, kGlutModifierCtrl},
+    {platform::kVkLMenu, kKeyLeftAlt, kGlutModifierAlt},
+    {platform::kVkRMenu, kKeyRightAlt, kGlutModifierAlt},
 };
 
 // Brings `code` into held_keys while the toggle of `virtual_key` is on and out of it while
@@ -60,8 +64,9 @@ void lock_keys_sync() {
   follow_toggle(platform::kVkNumLock, kKeyNumLock, held_keys_add, held_keys_remove);
 }
 
-void keyboard_focus_changed() {
+void keyboard_focus_changed(int modifiers) {
   for (const physical_key& k : kPhysicalKeys) {
+    if ((modifiers & k.modifier) != 0) continue;
     if (key_held(k.code) && !held_now(k.virtual_key)) key_up_event(k.code);
   }
 }

@@ -110,23 +110,32 @@ TEST_F(keyboard_test, lock_watch_reports_no_num_lock_press) {
 
 // A focus change drops the modifiers (and Scroll Lock) that held_keys still has but the
 // platform's key state says are up: their releases went to another window. Keys still
-// down, lock toggles and states stay.
+// down, lock toggles and states stay, and so do modifiers of a kind the next key's own
+// mask shows active (that key was typed with them; the key state is read later).
 TEST_F(keyboard_test, focus_change_drops_the_held_keys_that_are_up) {
+  constexpr int kShift = rt::kGlutModifierShift;
+  constexpr int kCtrl = rt::kGlutModifierCtrl;
+  constexpr int kAlt = rt::kGlutModifierAlt;
   struct focus_case {
     const char* name;
     std::vector<int> pressed;     // special keys reported down before
     std::vector<int> still_down;  // virtual keys the platform says are down
+    int modifiers;                // the next key's own modifier mask
     std::vector<int32_t> held;    // held_keys afterwards, in order
   };
   const focus_case cases[] = {
-      {"Alt let go elsewhere", {116}, {}, {}},
-      {"Ctrl let go elsewhere", {114}, {}, {}},
-      {"right Shift let go elsewhere", {113}, {}, {}},
-      {"Alt still down", {116}, {platform::kVkLMenu}, {rt::kKeyLeftAlt}},
-      {"left Ctrl let go, right Ctrl still down", {114, 115}, {platform::kVkRControl},
+      {"Alt let go elsewhere", {116}, {}, 0, {}},
+      {"Ctrl let go elsewhere", {114}, {}, 0, {}},
+      {"right Shift let go elsewhere", {113}, {}, 0, {}},
+      {"Alt still down", {116}, {platform::kVkLMenu}, 0, {rt::kKeyLeftAlt}},
+      {"left Ctrl let go, right Ctrl still down", {114, 115}, {platform::kVkRControl}, 0,
        {rt::kKeyRightCtrl}},
-      {"all six let go", {112, 113, 114, 115, 116, 117}, {}, {}},
-      {"Insert is no modifier", {108}, {}, {rt::kKeyInsert, rt::kStateInsertOn}},
+      {"all six let go", {112, 113, 114, 115, 116, 117}, {}, 0, {}},
+      {"Alt let go after the key was typed with it", {116}, {}, kAlt, {rt::kKeyLeftAlt}},
+      {"Ctrl and Shift typed with the key, Alt not", {112, 114, 116}, {}, kShift | kCtrl,
+       {rt::kKeyLeftShift, rt::kKeyLeftCtrl}},
+      {"another kind in the mask keeps nothing", {114}, {}, kAlt, {}},
+      {"Insert is no modifier", {108}, {}, 0, {rt::kKeyInsert, rt::kStateInsertOn}},
   };
   platform::scripted_backend& os = scripted();
   for (const focus_case& c : cases) {
@@ -137,19 +146,19 @@ TEST_F(keyboard_test, focus_change_drops_the_held_keys_that_are_up) {
     }
     for (int n : c.pressed) rt::key_down_event(rt::glut_special_to_key(n));
     for (int vk : c.still_down) os.set_key_state(vk, kHeld);
-    rt::keyboard_focus_changed();
+    rt::keyboard_focus_changed(c.modifiers);
     EXPECT_EQ(held_codes(), c.held) << c.name;
   }
   // Scroll Lock held when the focus went: its key goes, its toggled state stays.
   rt::keyboard_reset();
   rt::key_down_event(rt::kKeyScrollLock);
   ASSERT_EQ(held_codes(), (std::vector<int32_t>{rt::kKeyScrollLock, rt::kStateScrollLockOn}));
-  rt::keyboard_focus_changed();
+  rt::keyboard_focus_changed(kShift | kCtrl | kAlt);
   EXPECT_EQ(held_codes(), std::vector<int32_t>{rt::kStateScrollLockOn});
   // After the drop, letters are plain again.
   rt::keyboard_reset();
   rt::key_down_event(rt::kKeyLeftAlt);
-  rt::keyboard_focus_changed();
+  rt::keyboard_focus_changed(0);
   rt::key_down_event('a');
   EXPECT_EQ(drain(), std::vector<std::string>{"a"});
 }

@@ -197,13 +197,19 @@ TEST_F(WindowKeysTest, AModifierLetGoInAnotherWindowNoLongerCountsOnceTheFocusIs
     ASSERT_TRUE(probe_.key_up(c.key));
     std::this_thread::sleep_for(c.gap);
     probe_.focus(window_);
-    if (c.gap > 0ms) {
-      EXPECT_TRUE(wait_until([&] { return !rt::key_held(c.code); }))
-          << "the focus came back and the modifier is still held";
-    }
     ASSERT_TRUE(probe_.type("ab\r"));
     EXPECT_EQ(collect(3), (std::vector<std::string>{pair('a', 0), pair('b', 0), pair(13, 0)}));
     EXPECT_FALSE(rt::key_held(c.code));
+  }
+  // Alt+a typed the moment the focus is back: the key state is read once Alt is let go
+  // again, but the a was typed with Alt.
+  for (int i = 0; i < 5; ++i) {
+    probe_.focus(other);
+    probe_.focus(window_);
+    ASSERT_TRUE(probe_.key_down(XK_Alt_L));
+    ASSERT_TRUE(probe_.tap(XK_a));
+    ASSERT_TRUE(probe_.key_up(XK_Alt_L));
+    EXPECT_EQ(collect(1), std::vector<std::string>{pair(0, 0x1E)}) << "Alt+a " << i + 1;
   }
   // A modifier still down when the focus comes back stays held (Alt+Tab there and back),
   // and its release in the window is reported as ever.
