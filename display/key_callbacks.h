@@ -7,7 +7,7 @@ namespace display {
 // Character down / up (the pointer position is ignored).
 void character_down(unsigned char key, int x, int y);
 void character_up(unsigned char key, int x, int y);
-// Special key down / up: F1-F12, the cursor block, Insert, the modifier keys.
+// Special key down / up: F1-F12, the cursor block, Insert, Num Lock, the modifier keys.
 void special_down(int key, int x, int y);
 void special_up(int key, int x, int y);
 

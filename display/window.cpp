@@ -356,7 +356,8 @@ void draw_window() {
 void redisplay_timer(int value) {
   stop_point();
   glutPostRedisplay();
-  pause_break_poll();
+  focus_settle();
+  key_listener_poll();
   run_posted();
   if (g_leave.load()) {
     glutLeaveMainLoop();
@@ -439,8 +440,9 @@ int window_run(int argc, char** argv) {
   stop_point();
   close_hook_install(glXGetCurrentDisplay(), id);
   expose_hook_install(glXGetCurrentDisplay());
+  focus_hook_install(glXGetCurrentDisplay(), id);
   window_hints_install(glXGetCurrentDisplay(), id);
-  pause_break_open(id);
+  key_listener_open(id);
 
   glutDisplayFunc(draw_window);
   glutTimerFunc(kFirstRedrawMs, redisplay_timer, 0);

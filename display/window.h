@@ -35,11 +35,11 @@ bool window_stop();
 // display mode (impossible: the process ends with status 1), a 640x400 window at 0,0
 // titled "Untitled" (window_ready and main_window set), GLEW (an error is shown in an
 // "Alert" box and start-up goes on; framebuffer-object support recorded), the close
-// request, destruction and Pause/Break hooks, the window's size hints and names for the
-// window manager, the callbacks, then the main loop. Returns only when the main loop is
-// left (window_leave), with 0. A window library that cannot go on (no display after all)
-// and a server that goes away park window_thread for good; the run then ends through
-// display_thread with status 1. window_thread.
+// request, destruction and focus hooks, the key listener (Pause, Break, Scroll Lock), the
+// window's size hints and names for the window manager, the callbacks, then the main loop.
+// Returns only when the main loop is left (window_leave), with 0. A window library that
+// cannot go on (no display after all) and a server that goes away park window_thread for
+// good; the run then ends through display_thread with status 1. window_thread.
 int window_run(int argc, char** argv);
 
 // The display callback: picks the newest composed frame, keeps the window at the frame's
@@ -52,8 +52,9 @@ int window_run(int argc, char** argv);
 // A size asked of the window manager is asked once: a reshape that has not come after a
 // second is no longer waited for (a window held maximised is then asked out of that state).
 void draw_window();
-// The redraw timer: asks for a redisplay, takes Pause/Break from the X server and runs the
-// posted work, sleeps 4 ms and re-arms itself for 1000/60 - 4 = 12 ms.
+// The redraw timer: asks for a redisplay, marks a change of the window's focus as handed
+// over (focus_settle), takes Pause, Break and Scroll Lock from the key listener and runs
+// the posted work, sleeps 4 ms and re-arms itself for 1000/60 - 4 = 12 ms.
 void redisplay_timer(int value);
 // The reshape callback: records the new size and forces the next drawing.
 void window_reshaped(int width, int height);

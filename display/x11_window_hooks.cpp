@@ -1,5 +1,5 @@
-// The close request and exposure hooks on the window library's connection, and the
-// Pause/Break listener on a connection of its own.
+// The close request, exposure and focus hooks on the window library's connection, and the
+// key listener (Pause, Break, Scroll Lock) on a connection of its own.
 #include "display/x11_window_hooks.h"
 
 #include <array>
@@ -28,6 +28,8 @@ using wire_to_event_fn = Bool (*)(Display*, XEvent*, xEvent*);
 wire_to_event_fn g_previous_wire_to_event = nullptr;
 wire_to_event_fn g_previous_expose_to_event = nullptr;
 wire_to_event_fn g_previous_destroy_to_event = nullptr;
+wire_to_event_fn g_previous_focus_in_to_event = nullptr;
+wire_to_event_fn g_previous_focus_out_to_event = nullptr;
 Window g_window = None;
 Atom g_wm_protocols = None;
 Atom g_wm_delete_window = None;
@@ -67,8 +69,29 @@ Bool expose_filter(Display* dpy, XEvent* event, xEvent* wire) {
   return converted;
 }
 
-// The Pause/Break connection and, per key code, the code its press reported (0: none), so
-// that a release reports the same code even when Ctrl was let go first.
+// A change of the window's focus: none, read (the events read with it not all handed over
+// yet), or handed over (the next key is the last to look at it). Writers: focus_filter
+// (inside Xlib, on window_thread), focus_settle and focus_catch_up (window_thread).
+constexpr int kFocusSteady = 0;
+constexpr int kFocusRead = 1;
+constexpr int kFocusHandedOver = 2;
+std::atomic<int> g_focus_change{kFocusSteady};
+
+Bool focus_filter(wire_to_event_fn previous, Display* dpy, XEvent* event, xEvent* wire) {
+  const Bool converted = previous(dpy, event, wire);
+  if (!converted || (event->type != FocusIn && event->type != FocusOut)) return converted;
+  g_focus_change.store(kFocusRead);
+  return False;  // Xlib drops the event: the window library never asked for it
+}
+Bool focus_in_filter(Display* dpy, XEvent* event, xEvent* wire) {
+  return focus_filter(g_previous_focus_in_to_event, dpy, event, wire);
+}
+Bool focus_out_filter(Display* dpy, XEvent* event, xEvent* wire) {
+  return focus_filter(g_previous_focus_out_to_event, dpy, event, wire);
+}
+
+// The key listener's connection and, per key code, the code its press reported (0: none),
+// so that a release reports the same code even when Ctrl was let go first.
 Display* g_keys = nullptr;
 std::array<int32_t, 256> g_pressed_code{};
 
@@ -78,6 +101,7 @@ int32_t code_of(XKeyEvent* key) {
   XLookupString(key, text, sizeof text, &sym, nullptr);
   if (sym == XK_Pause) return rt::kKeyPause;
   if (sym == XK_Break) return rt::kKeyBreak;
+  if (sym == XK_Scroll_Lock) return rt::kKeyScrollLock;
   return 0;
 }
 
@@ -102,7 +126,31 @@ void expose_hook_install(Display* dpy) {
 
 bool exposure_take() { return g_exposed.exchange(false); }
 
-bool pause_break_open(Window window) {
+void focus_hook_install(Display* dpy, Window window) {
+  g_previous_focus_in_to_event = XESetWireToEvent(dpy, FocusIn, focus_in_filter);
+  if (g_previous_focus_in_to_event == nullptr) g_previous_focus_in_to_event = _XWireToEvent;
+  g_previous_focus_out_to_event = XESetWireToEvent(dpy, FocusOut, focus_out_filter);
+  if (g_previous_focus_out_to_event == nullptr) g_previous_focus_out_to_event = _XWireToEvent;
+  // The library chose its events when it created the window and never changes them.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(dpy, window, &attributes) == 0) return;
+  XSelectInput(dpy, window, attributes.your_event_mask | FocusChangeMask);
+  XFlush(dpy);
+}
+
+void focus_catch_up(int modifiers) {
+  int change = g_focus_change.load();
+  if (change == kFocusSteady) return;
+  rt::keyboard_focus_changed(modifiers);
+  if (change == kFocusHandedOver) g_focus_change.compare_exchange_strong(change, kFocusSteady);
+}
+
+void focus_settle() {
+  int change = kFocusRead;
+  g_focus_change.compare_exchange_strong(change, kFocusHandedOver);
+}
+
+bool key_listener_open(Window window) {
   g_keys = platform::x11_open_returning();
   if (g_keys == nullptr) return false;
   // Without detectable auto-repeat a held key sends a release before every repeat.
@@ -112,7 +160,7 @@ bool pause_break_open(Window window) {
   return true;
 }
 
-void pause_break_poll() {
+void key_listener_poll() {
   if (g_keys == nullptr || platform::x11_display_lost()) return;
   while (XPending(g_keys) > 0) {
     XEvent event;
@@ -123,7 +171,7 @@ void pause_break_poll() {
       const int32_t code = code_of(&event.xkey);
       if (code == 0) continue;
       g_pressed_code[keycode] = code;
-      rt::key_down_event(code);
+      rt::key_down_event_ctrl(code, (event.xkey.state & ControlMask) != 0);
     } else if (g_pressed_code[keycode] != 0) {
       rt::key_up_event(g_pressed_code[keycode]);
       g_pressed_code[keycode] = 0;

@@ -1,6 +1,7 @@
 // What the window needs from the X server beside the window library: its close request
 // kept from destroying the window, the exposures that make it draw an unchanged picture
-// again, and the Pause and Break keys, which the library never reports. window_thread only.
+// again, the changes of its keyboard focus, and the keys the library never reports (Pause,
+// Break, Scroll Lock). window_thread only.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -24,12 +25,33 @@ void expose_hook_install(Display* dpy);
 // again though its picture did not change). window_thread.
 bool exposure_take();
 
+// Makes `window` report its keyboard focus coming and going on `dpy`, the library's
+// connection (the library itself does not ask for it), and every such report start a
+// pending focus change; the reports are dropped, the library has no use for them. Being on
+// the library's connection, a change is pending before the library hands over any key that
+// came after it. Call once the window exists, on the thread that owns the connection.
+void focus_hook_install(Display* dpy, Window window);
+// While a focus change is pending, tells the keyboard (keyboard_focus_changed with the
+// key's own modifier mask `modifiers`), which drops the modifiers let go in another window.
+// The key callbacks call it before each key they report. A change is pending from the
+// moment it is read from the connection, through every key the library hands over with it
+// (keys from before the change among them: the press of a modifier then let go in another
+// window), until the first key after the redraw timer's focus_settle. window_thread.
+void focus_catch_up(int modifiers);
+// The redraw timer, which runs once the library has handed over every event read so far:
+// the next key is the last that a pending change looks at. window_thread.
+void focus_settle();
+
 // Opens a second connection that listens for key presses and releases on `window` and
-// reports Pause and Break (Ctrl+Pause) to the keyboard. False when no connection could be
-// made (the two keys then do nothing). Its loss returns to the poll, which stops using it.
-bool pause_break_open(Window window);
-// Reports the Pause and Break presses and releases that arrived since the last call as
-// key_down_event / key_up_event. Never waits. Nothing when the connection is not open.
-void pause_break_poll();
+// reports the keys the window library never reports: Pause, Break (Ctrl+Pause) and Scroll
+// Lock. False when no connection could be made (the three keys then do nothing). Its loss
+// returns to the poll, which stops using it.
+bool key_listener_open(Window window);
+// Reports the Pause, Break and Scroll Lock presses and releases that arrived since the last
+// call: a press as key_down_event_ctrl with the Ctrl state the X server gave the press
+// (this connection is read apart from the library's, so held_keys may not yet, or no
+// longer, show that Ctrl), a release as key_up_event of the code its press reported.
+// Never waits. Nothing when the connection is not open.
+void key_listener_poll();
 
 }  // namespace display

@@ -34,6 +34,11 @@ void scripted_backend::set_key_state(int virtual_key, int16_t state) {
   key_states_[virtual_key] = state;
 }
 
+void scripted_backend::use_real_key_state(bool on) {
+  std::lock_guard<std::mutex> guard(lock_);
+  real_key_state_ = on;
+}
+
 void scripted_backend::record_sleeps(bool on) {
   std::lock_guard<std::mutex> guard(lock_);
   record_sleeps_ = on;
@@ -66,6 +71,7 @@ void scripted_backend::reset() {
   fallback_answer_ = kIdOk;
   answer_fn_ = nullptr;
   key_states_.clear();
+  real_key_state_ = false;
   record_sleeps_ = false;
   module_file_name_.clear();
 }
@@ -251,9 +257,14 @@ int scripted_backend::message_box(window_handle owner, const char* text, const c
 
 int16_t scripted_backend::key_state(int virtual_key) {
   enter(call::key_state, std::to_string(virtual_key));
-  std::lock_guard<std::mutex> guard(lock_);
-  auto it = key_states_.find(virtual_key);
-  return it == key_states_.end() ? 0 : it->second;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!real_key_state_) {
+      auto it = key_states_.find(virtual_key);
+      return it == key_states_.end() ? 0 : it->second;
+    }
+  }
+  return real_.key_state(virtual_key);
 }
 
 void scripted_backend::set_extended_precision() {

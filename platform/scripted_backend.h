@@ -71,12 +71,16 @@ class scripted_backend final : public services {
   void answer_boxes_with(std::function<int(const box_record&)> answer);
 
   void set_key_state(int virtual_key, int16_t state);
+  // key_state answers from the real backend (keys typed into a real window through the X
+  // server) instead of the states set here; still recorded.
+  void use_real_key_state(bool on);
   // module_file_name answers `path` instead of the real program's path (empty: the real one).
   void set_module_file_name(std::string path);
   // Sleeps are recorded only when asked: the timer and display loops sleep constantly.
   void record_sleeps(bool on);
 
-  // Back to a fresh script: no records, failures, answers, key states or module name.
+  // Back to a fresh script: no records, failures, answers, key states (the set ones, not the
+  // real ones) or module name.
   void reset();
 
   std::vector<call_record> calls() const;
@@ -138,6 +142,7 @@ class scripted_backend final : public services {
   int fallback_answer_ = kIdOk;
   std::function<int(const box_record&)> answer_fn_;
   std::map<int, int16_t> key_states_;
+  bool real_key_state_ = false;
   bool record_sleeps_ = false;
   std::string module_file_name_;
 };

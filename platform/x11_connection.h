@@ -1,7 +1,7 @@
 // The process's connections to the X server, and what happens when the server goes away.
 //
 // Xlib's own handlers end the process on the thread that notices a broken connection, and
-// several threads hold connections of their own (the window library's, the Pause/Break
+// several threads hold connections of their own (the window library's, the window's key
 // listener's, the key state's, each message box's). Here a lost server is reported once to
 // whoever watches for it, and each thread gets out in a way its code can bear:
 //   - a connection opened with x11_open_returning belongs to code that checks

@@ -20,10 +20,11 @@ bool shift_held() { return key_held(kKeyRightShift) || key_held(kKeyLeftShift); 
 bool ctrl_held() { return key_held(kKeyRightCtrl) || key_held(kKeyLeftCtrl); }
 bool alt_held() { return key_held(kKeyRightAlt) || key_held(kKeyLeftAlt); }
 
-// The result column for the modifiers held now; Alt outranks Ctrl, which outranks Shift.
-int modifier_column() {
+// The result column for the modifiers held now, Ctrl as given; Alt outranks Ctrl, which
+// outranks Shift.
+int modifier_column(bool ctrl) {
   if (alt_held()) return kColumnAlt;
-  if (ctrl_held()) return kColumnCtrl;
+  if (ctrl) return kColumnCtrl;
   if (shift_held()) return kColumnShift;
   return kColumnPlain;
 }
@@ -47,16 +48,15 @@ void queue_result(int32_t r, int32_t scan) {
   }
 }
 
-}  // namespace
-
-void key_down_event(int32_t code) {
+// key_down_event with Ctrl counted as held exactly when `ctrl` is true.
+void key_down(int32_t code, bool ctrl) {
   if (code < 0) return;  // no key has a negative code (kNoKey among them)
   if (code == 0) code = kStateKeyZero;
   const bool insert_was_held = code == kKeyInsert && key_held(kKeyInsert);
   const bool scroll_was_held = code == kKeyScrollLock && key_held(kKeyScrollLock);
   held_keys_add(code);
 
-  if (code == kKeyBreak || (code == kKeyScrollLock && ctrl_held())) {
+  if (code == kKeyBreak || (code == kKeyScrollLock && ctrl)) {
     stop_chord(kExitRequestBreak);
     return;
   }
@@ -64,7 +64,7 @@ void key_down_event(int32_t code) {
     stop_chord(kExitRequestAltF4);
     return;
   }
-  if (code == kKeyPause || (code == kKeyNumLock && ctrl_held())) {
+  if (code == kKeyPause || (code == kKeyNumLock && ctrl)) {
     suspend_flag.fetch_or(kSuspendBit);
     event_flag.store(1);
     return;
@@ -86,7 +86,7 @@ void key_down_event(int32_t code) {
     if (scan == 0) {
       key_ring_push(static_cast<uint8_t>(code), 0);
     } else {
-      queue_result(row[modifier_column()], scan);
+      queue_result(row[modifier_column(ctrl)], scan);
     }
     return;
   }
@@ -101,14 +101,21 @@ void key_down_event(int32_t code) {
     key_ring_push(0, static_cast<uint8_t>(scan_of_code));
     return;
   }
-  if (code == kKeyInsert && !insert_was_held && !shift_held() && !ctrl_held() && !alt_held()) {
+  if (code == kKeyInsert && !insert_was_held && !shift_held() && !ctrl && !alt_held()) {
     held_keys_toggle(kStateInsertOn);
   }
-  queue_result(row[modifier_column()], row[kColumnScan]);
+  queue_result(row[modifier_column(ctrl)], row[kColumnScan]);
 }
 
+}  // namespace
+
+void key_down_event(int32_t code) { key_down(code, ctrl_held()); }
+
+void key_down_event_ctrl(int32_t code, bool ctrl_down) { key_down(code, ctrl_down); }
+
 void key_up_event(int32_t code) {
-  if (code < 0) return;
+  // Num Lock stands in held_keys for its toggle, which lock_keys_sync keeps.
+  if (code < 0 || code == kKeyNumLock) return;
   held_keys_remove(code == 0 ? kStateKeyZero : code);
 }
 

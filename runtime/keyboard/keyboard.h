@@ -59,19 +59,26 @@ constexpr int32_t kNoKey = -1;
 // their letters (upper case with Shift); 127 becomes kKeyDelete. Pure.
 int32_t glut_character_to_key(unsigned char c, int modifiers);
 // The key code of the window library's special key number `n` (F1-F12, cursor block,
-// Insert, left/right Shift, Ctrl, Alt), or kNoKey for any other number. Pure.
+// Insert, Num Lock, left/right Shift, Ctrl, Alt), or kNoKey for any other number. Pure.
 int32_t glut_special_to_key(int n);
 
 // A key went down (or repeats). Records it in held_keys, then acts on the stop chords
 // (Break, Ctrl+Scroll Lock, Alt+F4: program_ended), the pause chords (Pause, Ctrl+Num Lock:
 // bit 0 of suspend_flag and event_flag; the next key press only clears the pause), Alt+Enter
 // (full_screen_step), and otherwise translates the key with key_translation_table and queues
-// the pair in the key ring. Callers: window_thread (the callbacks and the Pause/Break hook),
-// display_thread (lock_keys_sync; lock keys only, which never reach the ring), start-up.
+// the pair in the key ring. Callers: window_thread (the callbacks and the key listener),
+// display_thread (lock_keys_sync; Caps Lock only, which never reaches the ring), start-up.
 // Only window_thread may report keys that queue pairs: the ring has a single producer.
 // A negative code is no key and changes nothing.
 void key_down_event(int32_t code);
+// key_down_event for a report that carries the Ctrl state of the key's own moment: Ctrl
+// counts as held exactly when `ctrl_down` is true, whatever held_keys says. The window's key
+// listener reads its keys apart from the window library's, so the library's reports of Ctrl
+// may have been taken before or after the key (a quick Ctrl+Scroll Lock is often over
+// before the listener looks). window_thread.
+void key_down_event_ctrl(int32_t code, bool ctrl_down);
 // A key went up: removes it from held_keys. Never touches the ring. Negative: nothing.
+// Num Lock's release changes nothing either: Num Lock stands in held_keys for its toggle.
 void key_up_event(int32_t code);
 
 // ---- held_keys: the keys down now, each once, in order of pressing. Safe to call from any
@@ -95,8 +102,20 @@ rt_string* inkey_text();
 // the ring.
 void keyboard_state_init();
 // display_thread, on the loop's passes that compose no frame: brings Scroll Lock (the state
-// kept in held_keys), Caps Lock and Num Lock in line with the platform's toggles.
+// kept in held_keys), Caps Lock and Num Lock in line with the platform's toggles. A change
+// of Caps Lock is reported as its key going down or up (the window reports no Caps Lock
+// presses); Scroll Lock's state and Num Lock are set in held_keys directly, because the
+// window reports every Num Lock press itself (it pauses with Ctrl, it ends a pause) and a
+// second report of the same press must not count again.
 void lock_keys_sync();
+// window_thread, before a key that came after the window gained or lost the keyboard focus
+// is reported: the releases of keys let go while another window had the focus never
+// arrive, so every modifier (Shift, Ctrl, Alt, either side) and Scroll Lock still in
+// held_keys that the platform's key state says is not down now is reported released;
+// except a modifier whose kind `modifiers`, that key's own modifier mask from the window
+// library (kGlutModifier*), shows active. The key state is read later than the key was
+// typed, and a modifier typed with it may have been let go since.
+void keyboard_focus_changed(int modifiers);
 
 // Back to the state before keyboard_state_init: held_keys empty, the ring empty, the
 // full-screen state at its start values. Tests between runs.

@@ -1,5 +1,5 @@
-// The keyboard state taken from the platform's key state: at start-up, and the lock-key
-// watch of display_thread.
+// The keyboard state taken from the platform's key state: at start-up, the lock-key watch
+// of display_thread, and the held keys looked at again when the window's focus changes.
 #include "platform/platform.h"
 #include "runtime/frame/emulated_memory.h"
 #include "runtime/keyboard/keyboard.h"
@@ -22,32 +22,35 @@ bool held_now(int virtual_key) {
 struct physical_key {
   int virtual_key;
   int32_t code;
+  int modifier;  // its kind in the window library's modifier mask; 0 for none
 };
-// The keys recorded as held at start-up, in the order they are reported.
-constexpr physical_key kStartHeldKeys[] = {
-    {platform::kVkScroll, kKeyScrollLock},    {platform::kVkLShift, kKeyLeftShift},
-    {platform::kVkRShift, kKeyRightShift},    {platform::kVkLControl, kKeyLeftCtrl},
-    {platform::kVkRControl, kKeyRightCtrl},   {platform::kVkLMenu, kKeyLeftAlt},
-    {platform::kVkRMenu, kKeyRightAlt},
+// The keys the platform reports down: recorded as held at start-up, in this order, and
+// dropped at a focus change when no longer down.
+constexpr physical_key kPhysicalKeys[] = {
+    {platform::kVkScroll, kKeyScrollLock, 0},
+    {platform::kVkLShift, kKeyLeftShift, kGlutModifierShift},
+    {platform::kVkRShift, kKeyRightShift, kGlutModifierShift},
+    {platform::kVkLControl, kKeyLeftCtrl, kGlutModifierCtrl},
+    {platform::kVkRControl, kKeyRightCtrl, kGlutModifierCtrl},
+    {platform::kVkLMenu, kKeyLeftAlt, kGlutModifierAlt},
+    {platform::kVkRMenu, kKeyRightAlt, kGlutModifierAlt},
 };
 
-// Reports lock key `code` pressed or released so that it stands in held_keys exactly while
-// its toggle is on.
-void sync_toggle(int virtual_key, int32_t code) {
+// Brings `code` into held_keys while the toggle of `virtual_key` is on and out of it while
+// off, with `add` and `remove`: as a key event (key_down_event, key_up_event) or directly
+// (held_keys_add, held_keys_remove).
+void follow_toggle(int virtual_key, int32_t code, void (*add)(int32_t),
+                   void (*remove)(int32_t)) {
   const bool on = toggled(virtual_key);
   if (on == key_held(code)) return;
-  if (on) {
-    key_down_event(code);
-  } else {
-    key_up_event(code);
-  }
+  (on ? add : remove)(code);
 }
 
 }  // namespace
 
 void keyboard_state_init() {
   if (toggled(platform::kVkScroll)) held_keys_add(kStateScrollLockOn);
-  for (const physical_key& k : kStartHeldKeys) {
+  for (const physical_key& k : kPhysicalKeys) {
     if (held_now(k.virtual_key)) key_down_event(k.code);
   }
   if (toggled(platform::kVkCapital)) key_down_event(kKeyCapsLock);
@@ -56,16 +59,16 @@ void keyboard_state_init() {
 }
 
 void lock_keys_sync() {
-  const bool scroll_on = toggled(platform::kVkScroll);
-  if (scroll_on != key_held(kStateScrollLockOn)) {
-    if (scroll_on) {
-      held_keys_add(kStateScrollLockOn);
-    } else {
-      held_keys_remove(kStateScrollLockOn);
-    }
+  follow_toggle(platform::kVkScroll, kStateScrollLockOn, held_keys_add, held_keys_remove);
+  follow_toggle(platform::kVkCapital, kKeyCapsLock, key_down_event, key_up_event);
+  follow_toggle(platform::kVkNumLock, kKeyNumLock, held_keys_add, held_keys_remove);
+}
+
+void keyboard_focus_changed(int modifiers) {
+  for (const physical_key& k : kPhysicalKeys) {
+    if ((modifiers & k.modifier) != 0) continue;
+    if (key_held(k.code) && !held_now(k.virtual_key)) key_up_event(k.code);
   }
-  sync_toggle(platform::kVkCapital, kKeyCapsLock);
-  sync_toggle(platform::kVkNumLock, kKeyNumLock);
 }
 
 void keyboard_reset() {

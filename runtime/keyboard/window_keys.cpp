@@ -19,9 +19,9 @@ struct special_key {
 constexpr special_key kSpecialKeys[] = {
     {11, kKeyF11},         {12, kKeyF12},         {100, kKeyLeft},      {101, kKeyUp},
     {102, kKeyRight},      {103, kKeyDown},       {104, kKeyPageUp},    {105, kKeyPageDown},
-    {106, kKeyHome},       {107, kKeyEnd},        {108, kKeyInsert},    {112, kKeyLeftShift},
-    {113, kKeyRightShift}, {114, kKeyLeftCtrl},   {115, kKeyRightCtrl}, {116, kKeyLeftAlt},
-    {117, kKeyRightAlt},
+    {106, kKeyHome},       {107, kKeyEnd},        {108, kKeyInsert},    {109, kKeyNumLock},
+    {112, kKeyLeftShift},  {113, kKeyRightShift}, {114, kKeyLeftCtrl},  {115, kKeyRightCtrl},
+    {116, kKeyLeftAlt},    {117, kKeyRightAlt},
 };
 constexpr int kFirstFunctionKey = 1;  // F1; F1-F10 are numbered 1-10
 constexpr int kLastFunctionKey = 10;

@@ -1,8 +1,10 @@
 // The real xyraster as a user runs it: started with drive D: mapped to a temporary folder,
 // the answers typed into its window through XTEST, the output files compared byte for byte,
-// and the four ways a run ends: a key at the closing prompt, the close button in the middle
-// of a long run, Ctrl+Break, and the close button while the closing prompt shows. Every one
-// ends with status 0.
+// and the ways a run ends: a key at the closing prompt, the close button in the middle of a
+// long run, Ctrl+Break, Ctrl+Scroll Lock, and the close button while the closing prompt
+// shows. Every one ends with status 0. Ctrl+Num Lock pauses the run until the next key,
+// which is consumed; a modifier let go in another window does not spoil the answers typed
+// once the focus is back.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -40,6 +42,8 @@ constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 constexpr int kRows = 25;
 constexpr char kTitle[] = "Untitled";
+// "Enter disk letter for the system data (e.g., C)?": the first question up to its mark.
+constexpr int kFirstQuestionLength = 48;
 
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -144,12 +148,53 @@ class ToolWindow : public ::testing::Test {
     });
   }
 
-  // Writes the worked example's folder (examples/wells) to D:\wells.
+  // The first question and its "? " are drawn on row 2: the program waits for the answer.
+  bool first_question_drawn() {
+    return take_screenshot() && drawn_length(2) >= kFirstQuestionLength;
+  }
+
+  // Writes the worked example's folder (examples/wells) to D:\wells, without outputs.
   void copy_example() {
     for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
       const std::string name = entry.path().filename().string();
       if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
     }
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+      fs::remove(fs::path(folder_.at("wells")) / entry.path().filename());
+    }
+  }
+
+  // Every output of the worked example in D:\wells is as examples/expected has it.
+  bool example_outputs_complete() {
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+      const std::string name = entry.path().filename().string();
+      if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
+    }
+    return true;
+  }
+
+  // Types the worked example's answers and checks that they arrived as typed: the outputs
+  // and the answers as the dialogue shows them. Then ends the run with a key.
+  void answer_worked_example(program& p) {
+    ASSERT_TRUE(type("D\rwells\rList\r"));
+    ASSERT_TRUE(wait_for([&] { return example_outputs_complete(); }))
+        << "the outputs never matched examples/expected";
+    ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
+    EXPECT_EQ(drawn_length(2), kFirstQuestionLength + 2) << "the disk letter answer";
+    EXPECT_EQ(drawn_length(7), 7) << "the folder answer";
+    EXPECT_EQ(drawn_length(12), 6) << "the list answer";
+    ASSERT_TRUE(end_with_key(p)) << "a key at the closing prompt did not end the program";
+    EXPECT_EQ(p.exit_status(), 0);
+  }
+
+  // Holds `modifier`, taps `key` and lets `modifier` go, with `gap` between the steps (none:
+  // the four events reach the server at once).
+  void chord(KeySym modifier, KeySym key, std::chrono::milliseconds gap) {
+    ASSERT_TRUE(probe_.key_down(modifier));
+    std::this_thread::sleep_for(gap);
+    ASSERT_TRUE(probe_.tap(key));
+    std::this_thread::sleep_for(gap);
+    ASSERT_TRUE(probe_.key_up(modifier));
   }
 
   // The window that has the keyboard.
@@ -196,16 +241,8 @@ TEST_F(ToolWindow, TheWorkedExampleTypedIntoTheWindowGivesItsOutputsAndEndsWithA
   ASSERT_TRUE(start(p)) << "the window never appeared";
   // All three answers fit in the key buffer, so they can be typed at once.
   ASSERT_TRUE(type("D\rwells\rList\r"));
-
-  const fs::path expected = fs::path(XY_EXAMPLES) / "expected";
-  const auto outputs_complete = [&] {
-    for (const auto& entry : fs::directory_iterator(expected)) {
-      const std::string name = entry.path().filename().string();
-      if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(wait_for(outputs_complete)) << "the outputs never matched examples/expected";
+  ASSERT_TRUE(wait_for([&] { return example_outputs_complete(); }))
+      << "the outputs never matched examples/expected";
   ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
   // The dialogue and the ten result lines stand above it, each row as long as its text.
   const std::string rows[kRows - 1] = {
@@ -253,6 +290,95 @@ TEST_F(ToolWindow, CtrlBreakMidRunEndsWithStatusZeroAndEveryLineWrittenSoFar) {
     ASSERT_TRUE(probe_.tap(XK_Pause));
     probe_.key_up(XK_Control_L);
   });
+}
+
+TEST_F(ToolWindow, CtrlScrollLockMidRunEndsWithStatusZeroAndEveryLineWrittenSoFar) {
+  stop_long_run("Ctrl+Scroll Lock", [&] { chord(XK_Control_L, XK_Scroll_Lock, 0ms); });
+  probe_.tap(XK_Scroll_Lock);  // its toggle back as it was
+}
+
+// Scroll Lock comes on a connection of its own, read apart from the window library's Ctrl:
+// a chord typed at once is over before it is read, and still ends the run.
+TEST_F(ToolWindow, CtrlScrollLockAtTheFirstQuestionEndsTheRunWithinASecond) {
+  for (const auto gap : {0ms, 100ms}) {
+    SCOPED_TRACE(gap.count() == 0 ? "quick chord" : "slow chord");
+    program p;
+    ASSERT_TRUE(start(p)) << "the window never appeared";
+    ASSERT_TRUE(wait_for([&] { return first_question_drawn(); })) << "no first question";
+    chord(XK_Control_L, XK_Scroll_Lock, gap);
+    const auto chorded = clock_type::now();
+    ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after Ctrl+Scroll Lock";
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - chorded);
+    EXPECT_EQ(p.exit_status(), 0);
+    EXPECT_LT(took, 1000ms);
+    probe_.tap(XK_Scroll_Lock);  // its toggle back as it was
+    ASSERT_TRUE(wait_for([&] { return probe_.wait_for_window(kTitle, 0ms) == 0; }));
+  }
+}
+
+// Five chords, quick and slow by turns, each followed at once by an x: were a chord not a
+// pause, its x would stand in the disk letter answer and the run would look for drive XD.
+TEST_F(ToolWindow, EveryCtrlNumLockChordPausesAndTheKeyAfterItIsConsumed) {
+  copy_example();
+  const bool num_lock_before = probe_.num_lock();
+  program p;
+  ASSERT_TRUE(start(p)) << "the window never appeared";
+  ASSERT_TRUE(wait_for([&] { return first_question_drawn(); })) << "no first question";
+  for (int i = 1; i <= 5; ++i) {
+    chord(XK_Control_L, XK_Num_Lock, i % 2 == 0 ? 100ms : 0ms);
+    ASSERT_TRUE(probe_.tap(XK_x));
+  }
+  answer_worked_example(p);
+  probe_.set_num_lock(num_lock_before);
+}
+
+// The pause holds the run itself: no line is written until the next key.
+TEST_F(ToolWindow, CtrlNumLockMidRunHoldsTheRunUntilTheNextKey) {
+  const bool num_lock_before = probe_.num_lock();
+  xytest::write_long_run(folder_, "long", 500000);
+  program p;
+  ASSERT_TRUE(start(p));
+  ASSERT_TRUE(type("D\rlong\rList\r"));
+  ASSERT_TRUE(wait_for([&] { return long_output().size() >= 10 * xytest::kLongLineSize; }))
+      << "the run never got going";
+  chord(XK_Control_L, XK_Num_Lock, 0ms);
+  // The run comes to its next statement boundary, then nothing more is written.
+  std::this_thread::sleep_for(300ms);
+  const size_t paused_at = long_output().size();
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(long_output().size(), paused_at) << "the run went on writing while paused";
+  ASSERT_TRUE(probe_.tap(XK_x));
+  EXPECT_TRUE(wait_for([&] { return long_output().size() > paused_at; }))
+      << "the key after the pause did not let the run go on";
+  probe_.request_close(window_);
+  ASSERT_TRUE(wait_for([&] { return p.ended(); })) << "still running after the close request";
+  EXPECT_EQ(p.exit_status(), 0);
+  probe_.set_num_lock(num_lock_before);
+}
+
+// Alt or Ctrl held when the focus goes to another window and let go there: its release never
+// reaches the window. Back in the window, the answers are typed as ever.
+TEST_F(ToolWindow, AModifierLetGoInAnotherWindowDoesNotSpoilTheAnswers) {
+  const Window other = probe_.open_other_window();
+  ASSERT_NE(other, 0u) << "no other window to move the focus to";
+  for (const KeySym modifier : {XK_Alt_L, XK_Control_L}) {
+    SCOPED_TRACE(XKeysymToString(modifier));
+    copy_example();
+    program p;
+    ASSERT_TRUE(start(p)) << "the window never appeared";
+    ASSERT_TRUE(wait_for([&] { return first_question_drawn(); })) << "no first question";
+    ASSERT_TRUE(probe_.key_down(modifier));
+    std::this_thread::sleep_for(200ms);
+    probe_.focus(other);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(probe_.key_up(modifier));
+    std::this_thread::sleep_for(100ms);
+    probe_.focus(window_);
+    answer_worked_example(p);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_for([&] { return probe_.wait_for_window(kTitle, 0ms) == 0; }));
+  }
 }
 
 TEST_F(ToolWindow, TheCloseButtonAtTheClosingPromptEndsTheProcessAtOnce) {

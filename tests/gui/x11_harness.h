@@ -230,6 +230,34 @@ class x11_probe {
     XSync(dpy_, False);
   }
 
+  // A small viewable top-level window of the probe's own, standing for another program's
+  // window to move the keyboard focus to; None when it never became viewable. It goes with
+  // the probe's connection.
+  Window open_other_window(std::chrono::milliseconds timeout = 5s) {
+    const Window w = XCreateSimpleWindow(dpy_, root(), 700, 0, 100, 100, 0, 0, 0);
+    XSelectInput(dpy_, w, KeyPressMask | KeyReleaseMask);
+    XMapWindow(dpy_, w);
+    XSync(dpy_, False);
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!viewable(w)) {
+      if (std::chrono::steady_clock::now() >= until) return None;
+      std::this_thread::sleep_for(10ms);
+    }
+    return w;
+  }
+
+  // Whether Num Lock is toggled on; set_num_lock turns it on or off without a key press.
+  bool num_lock() {
+    XkbStateRec state{};
+    XkbGetState(dpy_, XkbUseCoreKbd, &state);
+    return (state.locked_mods & XkbKeysymToModifiers(dpy_, XK_Num_Lock)) != 0;
+  }
+  void set_num_lock(bool on) {
+    const unsigned mask = XkbKeysymToModifiers(dpy_, XK_Num_Lock);
+    XkbLockModifiers(dpy_, XkbUseCoreKbd, mask, on ? mask : 0);
+    XSync(dpy_, False);
+  }
+
   // Asks `w` to close as a window manager's close button would (WM_DELETE_WINDOW).
   void request_close(Window w) {
     XEvent ev{};

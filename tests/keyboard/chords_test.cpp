@@ -68,6 +68,65 @@ TEST_F(keyboard_test, pause_holds_until_the_next_key_which_is_consumed) {
   EXPECT_EQ(rt::suspend_flag.load(), 4);
 }
 
+// The window reports Num Lock (special key 109) on every press and nothing for its release:
+// each press with Ctrl pauses, whichever way the toggle goes, and the next key is consumed.
+TEST_F(keyboard_test, every_ctrl_num_lock_press_pauses) {
+  for (int press = 1; press <= 5; ++press) {
+    chord({kGlutLeftCtrl}, spc(109));
+    EXPECT_EQ(rt::suspend_flag.load() & 1, 1) << "press " << press;
+    chord({}, chr('x'));
+    EXPECT_EQ(rt::suspend_flag.load() & 1, 0) << "press " << press;
+  }
+  EXPECT_TRUE(drain().empty()) << "a key that ended a pause was queued";
+  // Without Ctrl, Num Lock only ends a pause.
+  chord({}, spc(109));
+  EXPECT_EQ(rt::suspend_flag.load() & 1, 0);
+  chord({}, raw(rt::kKeyPause));
+  chord({}, spc(109));
+  EXPECT_EQ(rt::suspend_flag.load() & 1, 0);
+  chord({}, chr('y'));
+  EXPECT_EQ(drain(), std::vector<std::string>{"y"});
+}
+
+// A report that carries its own Ctrl state: the chords follow that state, not held_keys,
+// and held_keys keeps what it had.
+TEST_F(keyboard_test, a_report_with_its_own_ctrl_state_decides_the_chord_by_it) {
+  struct ctrl_case {
+    const char* name;
+    bool ctrl_in_held_keys;
+    bool ctrl_in_report;
+    int32_t code;
+    int ended;   // program_ended afterwards
+    int paused;  // suspend_flag bit 0 afterwards
+  };
+  const ctrl_case cases[] = {
+      {"Ctrl+Scroll Lock, Ctrl already let go in held_keys", false, true, rt::kKeyScrollLock, 1,
+       0},
+      {"Scroll Lock, Ctrl still in held_keys", true, false, rt::kKeyScrollLock, 0, 0},
+      {"Ctrl+Scroll Lock, both agree", true, true, rt::kKeyScrollLock, 1, 0},
+      {"Ctrl+Num Lock, Ctrl not yet in held_keys", false, true, rt::kKeyNumLock, 0, 1},
+      {"Num Lock, Ctrl still in held_keys", true, false, rt::kKeyNumLock, 0, 0},
+      {"Break", false, false, rt::kKeyBreak, 1, 0},
+      {"Pause", true, false, rt::kKeyPause, 0, 1},
+  };
+  for (const ctrl_case& c : cases) {
+    rt::flags_reset();
+    rt::keyboard_reset();
+    if (c.ctrl_in_held_keys) down(spc(kGlutLeftCtrl));
+    rt::key_down_event_ctrl(c.code, c.ctrl_in_report);
+    EXPECT_EQ(rt::program_ended.load(), c.ended) << c.name;
+    EXPECT_EQ(rt::suspend_flag.load() & 1, c.paused) << c.name;
+    EXPECT_EQ(rt::key_held(rt::kKeyLeftCtrl), c.ctrl_in_held_keys) << c.name;
+    EXPECT_TRUE(rt::key_held(c.code)) << c.name;
+    if (c.ctrl_in_held_keys) up(spc(kGlutLeftCtrl));
+  }
+  // Translation follows the report's Ctrl too: Ctrl+Left without Ctrl in held_keys.
+  rt::flags_reset();
+  rt::keyboard_reset();
+  rt::key_down_event_ctrl(rt::kKeyLeft, true);
+  EXPECT_EQ(drain(), std::vector<std::string>{bytes({0, 0x73})});
+}
+
 // Alt+Enter, with the window carrying each request out before the next press or not.
 TEST_F(keyboard_test, alt_enter_steps_the_full_screen_cycle) {
   struct step {

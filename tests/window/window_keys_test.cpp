@@ -1,6 +1,8 @@
 // Keys typed into the real window through the X server arrive in the key ring as the pairs
 // the keyboard makes of them: through the window library's callbacks (letters, function and
-// cursor keys, Delete) and through the second connection (Pause, Ctrl+Break).
+// cursor keys, Delete, Num Lock) and through the second connection (Pause, Ctrl+Break,
+// Scroll Lock); the chords work however quickly they are typed, and a modifier let go in
+// another window no longer counts once the focus is back.
 #include <X11/keysym.h>
 
 #include "tests/window/window_testing.h"
@@ -33,6 +35,19 @@ class WindowKeysTest : public WindowTest {
       return got.size() >= count;
     });
     return got;
+  }
+
+  // Focuses the window, holds `modifier`, taps `key` and lets `modifier` go, with `gap`
+  // between the steps (none: the four events reach the server at once).
+  void chord(KeySym modifier, KeySym key, std::chrono::milliseconds gap) {
+    probe_.focus(window_);
+    ASSERT_TRUE(probe_.key_down(modifier));
+    std::this_thread::sleep_for(gap);
+    ASSERT_TRUE(probe_.key_down(key));
+    std::this_thread::sleep_for(gap);
+    ASSERT_TRUE(probe_.key_up(key));
+    std::this_thread::sleep_for(gap);
+    ASSERT_TRUE(probe_.key_up(modifier));
   }
 };
 
@@ -105,6 +120,111 @@ TEST_F(WindowKeysTest, CtrlBreakIsTheStopChordAndQueuesNothing) {
   EXPECT_TRUE(drain().empty());
   EXPECT_FALSE(rt::key_held(rt::kKeyBreak)) << "Break's release was not reported";
   rt::program_ended.store(0);
+}
+
+// Scroll Lock comes through the second connection, read apart from the library's reports of
+// Ctrl: a quick chord is over, Ctrl's release reported, before the listener reads it.
+TEST_F(WindowKeysTest, CtrlScrollLockIsTheStopChordHoweverQuicklyItIsTyped) {
+  for (const auto gap : {0ms, 100ms}) {
+    SCOPED_TRACE(gap.count() == 0 ? "quick" : "slow");
+    rt::program_ended.store(0);
+    chord(XK_Control_L, XK_Scroll_Lock, gap);
+    EXPECT_TRUE(wait_until([] { return rt::program_ended.load() != 0; }))
+        << "Ctrl+Scroll Lock never stopped the program";
+    EXPECT_TRUE(wait_until([] { return !rt::key_held(rt::kKeyScrollLock); }))
+        << "Scroll Lock's release was not reported";
+  }
+  // Scroll Lock alone stops nothing and queues nothing; four presses in all leave its
+  // toggle as it was.
+  rt::program_ended.store(0);
+  type(XK_Scroll_Lock);
+  type(XK_Scroll_Lock);
+  ASSERT_TRUE(wait_redraw_ticks(4));
+  EXPECT_EQ(rt::program_ended.load(), 0);
+  EXPECT_TRUE(drain().empty());
+}
+
+// Num Lock comes through the library's callbacks in order with Ctrl and with the key after
+// it: every chord pauses, whether the toggle goes on or off, and a key typed straight after
+// the chord is the one that ends the pause.
+TEST_F(WindowKeysTest, EveryCtrlNumLockChordPausesAndTheNextKeyIsConsumed) {
+  const bool num_lock_before = probe_.num_lock();
+  rt::suspend_flag.store(0);
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE("chord " + std::to_string(i));
+    const bool slow = i % 2 == 0;
+    chord(XK_Control_L, XK_Num_Lock, slow ? 100ms : 0ms);
+    if (slow) {
+      ASSERT_TRUE(wait_until([] { return (rt::suspend_flag.load() & 1) != 0; }))
+          << "Ctrl+Num Lock did not pause";
+    }
+    type(XK_x);
+    ASSERT_TRUE(wait_until([] { return (rt::suspend_flag.load() & 1) == 0; }));
+  }
+  type(XK_y);
+  EXPECT_EQ(collect(1), std::vector<std::string>{pair('y', 0)})
+      << "a key after a chord was queued: that chord did not pause";
+  rt::event_flag.store(0);
+  probe_.set_num_lock(num_lock_before);
+}
+
+// Shift, Ctrl or Alt held when the focus goes: its release goes to the other window. Back in
+// the window, typed letters are plain and Enter ends the line, whether the window's thread
+// saw each step on its own (slow) or all of them in one go.
+TEST_F(WindowKeysTest, AModifierLetGoInAnotherWindowNoLongerCountsOnceTheFocusIsBack) {
+  const Window other = probe_.open_other_window();
+  ASSERT_NE(other, 0u) << "no other window to move the focus to";
+  struct stuck_case {
+    const char* name;
+    KeySym key;
+    int32_t code;
+    std::chrono::milliseconds gap;
+  };
+  const stuck_case cases[] = {
+      {"Alt", XK_Alt_L, rt::kKeyLeftAlt, 100ms},
+      {"Ctrl", XK_Control_L, rt::kKeyLeftCtrl, 100ms},
+      {"right Shift", XK_Shift_R, rt::kKeyRightShift, 100ms},
+      {"Alt, all at once", XK_Alt_L, rt::kKeyLeftAlt, 0ms},
+      {"Ctrl, all at once", XK_Control_L, rt::kKeyLeftCtrl, 0ms},
+  };
+  for (const stuck_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe_.focus(window_);
+    ASSERT_TRUE(probe_.key_down(c.key));
+    if (c.gap > 0ms) ASSERT_TRUE(wait_until([&] { return rt::key_held(c.code); }));
+    probe_.focus(other);
+    std::this_thread::sleep_for(c.gap);
+    ASSERT_TRUE(probe_.key_up(c.key));
+    std::this_thread::sleep_for(c.gap);
+    probe_.focus(window_);
+    ASSERT_TRUE(probe_.type("ab\r"));
+    EXPECT_EQ(collect(3), (std::vector<std::string>{pair('a', 0), pair('b', 0), pair(13, 0)}));
+    EXPECT_FALSE(rt::key_held(c.code));
+  }
+  // Alt+a typed the moment the focus is back: the key state is read once Alt is let go
+  // again, but the a was typed with Alt.
+  for (int i = 0; i < 5; ++i) {
+    probe_.focus(other);
+    probe_.focus(window_);
+    ASSERT_TRUE(probe_.key_down(XK_Alt_L));
+    ASSERT_TRUE(probe_.tap(XK_a));
+    ASSERT_TRUE(probe_.key_up(XK_Alt_L));
+    EXPECT_EQ(collect(1), std::vector<std::string>{pair(0, 0x1E)}) << "Alt+a " << i + 1;
+  }
+  // A modifier still down when the focus comes back stays held (Alt+Tab there and back),
+  // and its release in the window is reported as ever.
+  probe_.focus(window_);
+  ASSERT_TRUE(probe_.key_down(XK_Alt_L));
+  ASSERT_TRUE(wait_until([] { return rt::key_held(rt::kKeyLeftAlt); }));
+  probe_.focus(other);
+  ASSERT_TRUE(wait_redraw_ticks(4));
+  probe_.focus(window_);
+  ASSERT_TRUE(wait_redraw_ticks(4));
+  EXPECT_TRUE(rt::key_held(rt::kKeyLeftAlt));
+  ASSERT_TRUE(probe_.tap(XK_a));
+  EXPECT_EQ(collect(1), std::vector<std::string>{pair(0, 0x1E)});
+  ASSERT_TRUE(probe_.key_up(XK_Alt_L));
+  EXPECT_TRUE(wait_until([] { return !rt::key_held(rt::kKeyLeftAlt); }));
 }
 
 TEST_F(WindowKeysTest, AHeldKeyRepeatsIntoTheRingAndIsHeldOnce) {

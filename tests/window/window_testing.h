@@ -42,8 +42,9 @@ using namespace std::chrono_literals;
 constexpr auto kWindowWait = 20s;
 
 // The window of this test program. SetUp prepares the runtime as start-up does (text mode
-// 0, the key ring), installs the scripted backend (boxes are recorded and answered OK),
-// starts the composer and the window and waits for the window to be viewable; TearDown
+// 0, the key ring), installs the scripted backend (boxes are recorded and answered OK; the
+// key state is the X server's, as for the keys typed into the window), starts the composer
+// and the window and waits for the window to be viewable; TearDown
 // leaves the main loop and joins both threads, so nothing draws while the process exits.
 class window_environment : public ::testing::Environment {
  public:
@@ -53,6 +54,7 @@ class window_environment : public ::testing::Environment {
     ASSERT_TRUE(rt::runtime_lists_create());
     fresh_text_screen();
     fresh_keyboard();
+    backend_->use_real_key_state(true);
     display::frame_table_reset();
     display::composition_reset();
     rt::compose_entry = display::compose_frame;
