@@ -191,7 +191,9 @@ TEST_F(WindowKeysTest, AModifierLetGoInAnotherWindowNoLongerCountsOnceTheFocusIs
     SCOPED_TRACE(c.name);
     probe_.focus(window_);
     ASSERT_TRUE(probe_.key_down(c.key));
-    if (c.gap > 0ms) ASSERT_TRUE(wait_until([&] { return rt::key_held(c.code); }));
+    if (c.gap > 0ms) {
+      ASSERT_TRUE(wait_until([&] { return rt::key_held(c.code); }));
+    }
     probe_.focus(other);
     std::this_thread::sleep_for(c.gap);
     ASSERT_TRUE(probe_.key_up(c.key));
