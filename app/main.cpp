@@ -5,13 +5,15 @@
 
 #include "display/compose.h"
 #include "display/window.h"
+#include "display/window_system.h"
+#include "platform/platform.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
 #include "tool/main_routine.h"
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kUsageTop[] =
     "Usage: xyraster [--help | --version]\n"
     "\n"
     "Resamples X/Y data series onto a common raster of X values. In its 80x25 text window\n"
@@ -19,26 +21,25 @@ constexpr char kUsage[] =
     "For every data file named in the list and every X in the folder's Raster.csv it\n"
     "interpolates Y linearly between the enclosing data points, rounds the magnitude to one\n"
     "decimal and writes it negated.\n"
-    "\n"
-    "Drive letters: D: stands for the folder that ~/.config/xyraster/drives/d links to\n"
-    "(under $XDG_CONFIG_HOME when set), e.g.\n"
-    "  mkdir -p ~/.config/xyraster/drives && ln -s /mnt/data ~/.config/xyraster/drives/d\n"
-    "Without a link C: is your home folder and Z: is /.\n"
+    "\n";
+
+constexpr char kUsageBottom[] =
     "\n"
     "Output: in the same folder, one file per data file, named after it with its last five\n"
     "characters replaced by B.CSV (SiteA.csv gives SiteB.CSV), one line \"X,Y\" per raster\n"
     "value; each line is also shown in the window.\n"
     "\n"
-    "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n"
-    "The window needs an X display (DISPLAY); without one, or when the X server goes away,\n"
-    "xyraster ends with status 1 and says so on standard error.\n";
+    "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n";
 
 // --help or --version as the first argument: print and leave without opening a window.
 // Any other arguments stay in the command line the runtime records.
 bool answered_on_terminal(int argc, char** argv) {
   if (argc < 2) return false;
   if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsageTop, stdout);
+    std::fputs(platform::drive_letters_help(), stdout);
+    std::fputs(kUsageBottom, stdout);
+    std::fputs(display::window_system_help(), stdout);
     return true;
   }
   if (std::strcmp(argv[1], "--version") == 0) {

@@ -159,7 +159,7 @@ size_t make_folder(const bench::scratch& s) {
 // they are only counted and must be as many as the recorded run made.
 double run_tool(std::vector<io_step>* steps, bool record) {
   // Never destroyed: the parked program thread of a run may still be sleeping through it.
-  static recorder* rec = new recorder(platform::posix_services());
+  static recorder* rec = new recorder(platform::native_services());
   rec->steps.clear();
   if (record) rec->steps.reserve(kStepsReserved);
   rec->recording = record;

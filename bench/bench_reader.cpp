@@ -80,7 +80,7 @@ long read_with_runtime(const std::string& path, double* checksum) {
 // The reads and seeks of one runtime pass, from the scripted backend's record. The opening
 // first-byte check is part of file_open and is replayed too.
 std::vector<io_step> record_steps(const std::string& path) {
-  platform::scripted_backend recorder(platform::posix_services());
+  platform::scripted_backend recorder(platform::native_services());
   platform::services* previous = platform::set_os(&recorder);
   double ignored = 0;
   read_with_runtime(path, &ignored);

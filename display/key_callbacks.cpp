@@ -6,7 +6,7 @@
 
 #include <GL/freeglut.h>
 
-#include "display/x11_window_hooks.h"
+#include "display/window_system.h"
 #include "runtime/keyboard/keyboard.h"
 
 namespace display {

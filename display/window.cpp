@@ -3,7 +3,6 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <GL/glx.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -20,10 +19,8 @@
 #include "display/hardware_image.h"
 #include "display/key_callbacks.h"
 #include "display/window_state.h"
-#include "display/x11_window_hints.h"
-#include "display/x11_window_hooks.h"
+#include "display/window_system.h"
 #include "platform/platform.h"
-#include "platform/x11_connection.h"
 #include "runtime/errors/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/process_exit.h"
@@ -32,7 +29,7 @@
 namespace display {
 
 window_counters counters;
-std::atomic<unsigned long> window_id{0};
+std::atomic<std::uintptr_t> window_id{0};
 
 namespace {
 
@@ -88,7 +85,7 @@ std::atomic<std::thread::id> g_window_thread{};
 
 void stop_point() {
   if (g_stop.load() != kStopAsked) return;
-  if (glXGetCurrentContext() != nullptr) glXMakeCurrent(glXGetCurrentDisplay(), None, nullptr);
+  window_system_release_context();
   g_stop.store(kParked);
   park_forever();
 }
@@ -101,24 +98,6 @@ void window_library_failed(const char* format, va_list arguments) {
   std::fputc('\n', stderr);
   rt::display_lost.fetch_or(1);
   park_in_connection();
-}
-
-// Without an X server there is no window to show the run in: say so and what to do.
-[[noreturn]] void no_display() {
-  const char* name = XDisplayName(nullptr);
-  if (name == nullptr || *name == '\0') {
-    std::fputs("xyraster: no X display: DISPLAY is not set.\n"
-               "xyraster: the tool shows its page in a window; start it from a desktop session,\n"
-               "          or set DISPLAY to a running X server (for example DISPLAY=:0).\n",
-               stderr);
-  } else {
-    std::fprintf(stderr,
-                 "xyraster: cannot open X display \"%s\".\n"
-                 "xyraster: the tool shows its page in a window; check that the X server runs\n"
-                 "          and that you may use it (DISPLAY, XAUTHORITY).\n",
-                 name);
-  }
-  rt::end_process(kNoDisplayStatus);
 }
 
 void run_posted() {
@@ -356,8 +335,7 @@ void draw_window() {
 void redisplay_timer(int value) {
   stop_point();
   glutPostRedisplay();
-  focus_settle();
-  key_listener_poll();
+  window_system_tick();
   run_posted();
   if (g_leave.load()) {
     glutLeaveMainLoop();
@@ -390,11 +368,7 @@ void window_leave() { g_leave.store(true); }
 
 void window_front_end_install() {
   g_window_thread.store(std::this_thread::get_id());
-  platform::ensure_xlib_threads();
-  // The window library would end the process itself without a display: look first.
-  Display* probe = XOpenDisplay(nullptr);
-  if (probe == nullptr) no_display();
-  XCloseDisplay(probe);
+  window_system_check();
   rt::front_end_stop.store(window_stop);
 }
 
@@ -412,8 +386,7 @@ bool window_stop() {
 
 int window_run(int argc, char** argv) {
   g_window_thread.store(std::this_thread::get_id());
-  platform::ensure_xlib_threads();
-  platform::x11_set_park(park_in_connection);
+  window_system_thread_start(park_in_connection);
   stop_point();
   int glut_argc = argc;
   glutInitErrorFunc(window_library_failed);
@@ -429,7 +402,7 @@ int window_run(int argc, char** argv) {
   stop_point();
   glutCreateWindow(kWindowTitle);
   stop_point();
-  const unsigned long id = glXGetCurrentDrawable();
+  const std::uintptr_t id = window_system_window();
   window_id.store(id);
   rt::main_window.store(id);
   rt::window_ready.store(1);
@@ -438,11 +411,7 @@ int window_run(int argc, char** argv) {
   if (glew != GLEW_OK) rt::alert_text(reinterpret_cast<const char*>(glewGetErrorString(glew)));
   framebuffer_objects = glewIsSupported("GL_EXT_framebuffer_object");
   stop_point();
-  close_hook_install(glXGetCurrentDisplay(), id);
-  expose_hook_install(glXGetCurrentDisplay());
-  focus_hook_install(glXGetCurrentDisplay(), id);
-  window_hints_install(glXGetCurrentDisplay(), id);
-  key_listener_open(id);
+  window_system_install();
 
   glutDisplayFunc(draw_window);
   glutTimerFunc(kFirstRedrawMs, redisplay_timer, 0);

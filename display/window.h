@@ -19,8 +19,9 @@ constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
 
 // Makes the calling thread window_thread and the window the front end that end_process
 // stops (window_stop). Call on the process's first thread before the runtime starts, so
-// that an end that comes before the window exists still waits for its set-up. Without an
-// X display the process ends here with status 1 and a message saying what to do.
+// that an end that comes before the window exists still waits for its set-up. When no
+// window can be shown (no X display) the process ends here with status 1 and a message
+// saying what to do (window_system_check).
 void window_front_end_install();
 // The front end's stop (rt::front_end_stop): parks window_thread at its next stop point,
 // where it lets go of the GL context, and returns once it is parked; between set-up steps
@@ -74,7 +75,8 @@ struct window_counters {
 };
 extern window_counters counters;
 
-// The X window id of the window (0 until it exists). Writer: window_run. Readers: any.
-extern std::atomic<unsigned long> window_id;
+// The window's id, an X window id or an HWND (0 until it exists). Writer: window_run.
+// Readers: any.
+extern std::atomic<std::uintptr_t> window_id;
 
 }  // namespace display

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "display/window_system.h"
+
 namespace display {
 
 // Names the window for desktops (WM_CLASS "xyraster"/"xyraster", _NET_WM_PID) and fixes its
@@ -14,16 +16,8 @@ namespace display {
 // then the calls below do nothing.
 void window_hints_install(Display* dpy, Window window);
 
-// Sets WM_NORMAL_HINTS min = max = width x height, so that a window manager offers neither
-// resizing nor maximising. Nothing is sent when the hints already say so.
-void window_size_fixed(int32_t width, int32_t height);
-// Takes the min and max size out of WM_NORMAL_HINTS. A window manager refuses full screen
-// to a window of fixed size, so this comes before the window library's full-screen request.
-void window_size_free();
-
-// When the window manager shows the window maximised (_NET_WM_STATE), asks it to drop that
-// state and returns true; false, sending nothing, otherwise. For a window held at a size
-// other than the one asked for.
-bool window_drop_maximised();
+// window_size_fixed sets WM_NORMAL_HINTS min = max = width x height (nothing is sent when
+// the hints already say so); window_size_free takes the two out (a window manager refuses
+// full screen to a window of fixed size); window_drop_maximised looks at _NET_WM_STATE.
 
 }  // namespace display

@@ -6,6 +6,8 @@
 
 #include <X11/Xlib.h>
 
+#include "display/window_system.h"
+
 namespace display {
 
 // Makes a close request (WM_DELETE_WINDOW) to windows of `dpy` OR bit 0 into
@@ -14,16 +16,11 @@ namespace display {
 // request too, and from then on window_destroyed() holds. Call once the window exists, on
 // the thread that owns the library's connection.
 void close_hook_install(Display* dpy, Window window);
-// True once the window was destroyed from outside: nothing may be drawn into it again.
-bool window_destroyed();
 
 // Makes every Expose event on `dpy` (a covering window moved away, the window mapped or
 // de-iconified) mark the window as exposed; the event still reaches the window library.
 // Call once the window exists, on the thread that owns the library's connection.
 void expose_hook_install(Display* dpy);
-// True once after the window was exposed since the last call (the window must be drawn
-// again though its picture did not change). window_thread.
-bool exposure_take();
 
 // Makes `window` report its keyboard focus coming and going on `dpy`, the library's
 // connection (the library itself does not ask for it), and every such report start a
@@ -31,15 +28,12 @@ bool exposure_take();
 // the library's connection, a change is pending before the library hands over any key that
 // came after it. Call once the window exists, on the thread that owns the connection.
 void focus_hook_install(Display* dpy, Window window);
-// While a focus change is pending, tells the keyboard (keyboard_focus_changed with the
-// key's own modifier mask `modifiers`), which drops the modifiers let go in another window.
-// The key callbacks call it before each key they report. A change is pending from the
-// moment it is read from the connection, through every key the library hands over with it
-// (keys from before the change among them: the press of a modifier then let go in another
-// window), until the first key after the redraw timer's focus_settle. window_thread.
-void focus_catch_up(int modifiers);
-// The redraw timer, which runs once the library has handed over every event read so far:
-// the next key is the last that a pending change looks at. window_thread.
+// focus_catch_up (window_system.h): a change is pending from the moment it is read from the
+// connection, through every key the library hands over with it (keys from before the
+// change among them: the press of a modifier then let go in another window), until the
+// first key after the redraw timer's focus_settle.
+// Called by the redraw timer, which runs once the library has handed over every event read
+// so far: the next key is the last that a pending change looks at. window_thread.
 void focus_settle();
 
 // Opens a second connection that listens for key presses and releases on `window` and

@@ -6,8 +6,9 @@
 // through last_error(), and message boxes answer with IDOK / IDYES / IDNO. Every backend
 // reproduces those results; the runtime calls nothing else.
 //
-// Backends: posix_backend (the real machine: POSIX files, pthreads, an X11 dialog) and
-// scripted_backend (tests: records calls, injects failures, answers message boxes by script).
+// Backends: the machine's own, chosen by the build (posix_backend: POSIX files, pthreads, an
+// X11 dialog; win32_backend: the Windows services themselves), and scripted_backend (tests:
+// records calls, injects failures, answers message boxes by script).
 #pragma once
 
 #include <atomic>
@@ -165,11 +166,17 @@ class services {
   virtual void install_fpe_handler(void (*handler)(int)) = 0;
 };
 
-// The backend in use. Starts as the POSIX backend; tests swap in a scripted one.
+// The backend in use. Starts as the machine's own backend; tests swap in a scripted one.
 services& os();
-// Installs `backend` (null restores the POSIX backend) and returns the previous one.
+// Installs `backend` (null restores the machine's own) and returns the previous one.
 services* set_os(services* backend);
-// The POSIX backend itself, for backends that forward to the real machine.
-services& posix_services();
+// The machine's own backend, for backends that forward to the real machine.
+services& native_services();
+
+// Whether `c` separates the components of a real path of this machine ('/'; on Windows
+// also '\').
+bool is_path_separator(char c);
+// How drive letters reach folders on this machine, for the program's help text.
+const char* drive_letters_help();
 
 }  // namespace platform

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x87.h"
+
 namespace platform {
 
 namespace {
@@ -25,8 +27,6 @@ posix_backend& the_posix() {
   static posix_backend* const backend = new posix_backend;
   return *backend;
 }
-
-std::atomic<services*> g_current{nullptr};  // null: the POSIX backend
 
 constexpr auto kExitHandlersLimit = std::chrono::seconds(5);
 
@@ -59,17 +59,16 @@ void* thread_entry(void* raw) {
 
 posix_backend::posix_backend() { std::signal(SIGPIPE, SIG_IGN); }
 
-services& os() {
-  services* current = g_current.load(std::memory_order_acquire);
-  return current ? *current : the_posix();
-}
+services& native_services() { return the_posix(); }
 
-services* set_os(services* backend) {
-  services* previous = g_current.exchange(backend, std::memory_order_acq_rel);
-  return previous ? previous : &the_posix();
-}
+bool is_path_separator(char c) { return c == '/'; }
 
-services& posix_services() { return the_posix(); }
+const char* drive_letters_help() {
+  return "Drive letters: D: stands for the folder that ~/.config/xyraster/drives/d links to\n"
+         "(under $XDG_CONFIG_HOME when set), e.g.\n"
+         "  mkdir -p ~/.config/xyraster/drives && ln -s /mnt/data ~/.config/xyraster/drives/d\n"
+         "Without a link C: is your home folder and Z: is /.\n";
+}
 
 mutex_handle posix_backend::create_mutex() {
   auto* m = new (std::nothrow) pthread_mutex_t;
@@ -171,15 +170,7 @@ void posix_backend::route_stop_signals(std::atomic<int32_t>* request) {
   pthread_sigmask(SIG_UNBLOCK, &routed, nullptr);
 }
 
-void posix_backend::set_extended_precision() {
-#if defined(__x86_64__) || defined(__i386__)
-  // Precision control lives in bits 8-9 of the x87 control word; 3 selects 64 bits.
-  uint16_t control;
-  __asm__ volatile("fnstcw %0" : "=m"(control));
-  control = static_cast<uint16_t>(control | 0x0300);
-  __asm__ volatile("fldcw %0" : : "m"(control));
-#endif
-}
+void posix_backend::set_extended_precision() { x87_set_extended_precision(); }
 
 void posix_backend::install_fpe_handler(void (*handler)(int)) { std::signal(SIGFPE, handler); }
 

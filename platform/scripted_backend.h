@@ -56,7 +56,7 @@ struct box_record {
 
 class scripted_backend final : public services {
  public:
-  explicit scripted_backend(services& real = posix_services()) : real_(real) {}
+  explicit scripted_backend(services& real = native_services()) : real_(real) {}
 
   // The `nth` next call of `kind` (1 = the very next one) fails with `error`; with
   // `from_then_on` every later call of that kind fails as well. Calls that can fail:

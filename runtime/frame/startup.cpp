@@ -72,9 +72,13 @@ void runtime_tables_init() {
 }
 
 std::string program_folder_of(const std::string& module) {
-  const size_t slash = module.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : module.substr(0, slash);
+  size_t slash = module.size();
+  while (slash > 0 && !platform::is_path_separator(module[slash - 1])) --slash;
+  if (slash == 0) return {};
+  --slash;
+  // A folder at the root keeps its separator: "/" and "C:\\" name the root, "" and "C:" do not.
+  const bool root = slash == 0 || (slash == 2 && module[1] == ':');
+  return module.substr(0, root ? slash + 1 : slash);
 }
 
 rt_string* build_command_line(int argc, char** argv) {

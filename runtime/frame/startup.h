@@ -52,8 +52,9 @@ void display_thread(void*);
 
 // The command-line text of `argc`/`argv`: arguments 1.. joined by single spaces.
 rt_string* build_command_line(int argc, char** argv);
-// The folder of the program's real path `module`: up to its last '/' (excluded), "/" for a
-// program in the root, empty when there is no '/'. Every other byte belongs to the names.
+// The folder of the program's real path `module`: up to its last separator (excluded; see
+// platform::is_path_separator), which a root folder keeps ("/", "C:\\"); empty when there
+// is none. Every other byte belongs to the names.
 std::string program_folder_of(const std::string& module);
 
 }  // namespace rt

@@ -56,15 +56,26 @@ TEST_F(Startup, CommandLineJoinsArgumentsWithSingleSpacesAndLeavesProgramOut) {
   }
 }
 
-// The program's path is a real path: '\\' and ':' are bytes of its names like any other.
-TEST_F(Startup, ProgramFolderCutsTheRealPathAtItsLastSlash) {
+// The program's path is a real path of the machine, cut at its last separator. On Linux '\\'
+// and ':' are bytes of its names like any other; on Windows '\\' separates too and a drive's
+// root keeps its separator.
+TEST_F(Startup, ProgramFolderCutsTheRealPathAtItsLastSeparator) {
   const std::pair<const char*, const char*> rows[] = {
+#ifdef _WIN32
+      {"C:\\Program Files\\xyraster\\xyraster.exe", "C:\\Program Files\\xyraster"},
+      {"C:\\xyraster.exe", "C:\\"},  // a program in a drive's root
+      {"D:/tools/xyraster.exe", "D:/tools"},
+      {"\\\\server\\share\\xyraster.exe", "\\\\server\\share"},
+      {"C:\\mixed/seps\\xyraster.exe", "C:\\mixed/seps"},
+#else
       {"/usr/local/bin/xyraster", "/usr/local/bin"},
       {"/opt/with:colon/xyraster", "/opt/with:colon"},
       {"/opt/tools/x:raster", "/opt/tools"},
       {"/opt/back\\slash/a\\b", "/opt/back\\slash"},
       {"/opt/dots.../xyraster", "/opt/dots..."},
       {"/xyraster", "/"},  // a program in the root folder
+      {"c:/xyraster", "c:/"},  // the folder "c:" with its separator: the same folder
+#endif
       {"", ""},            // no path: nothing to enter
   };
   for (const auto& [path, folder] : rows) {
@@ -77,7 +88,7 @@ TEST_F(Startup, StepsRecordDirectoriesCommandLineAndClockBase) {
   rt::runtime_tables_init();
   rt::startup_before_threads(3, const_cast<char**>(argv));
 
-  const std::string module = platform::posix_services().module_file_name();
+  const std::string module = platform::native_services().module_file_name();
   const std::string folder = module.substr(0, module.rfind('/'));
   EXPECT_EQ(text_of(rt::program_directory), folder);
   EXPECT_EQ(text_of(rt::command_line), "one two");
@@ -102,7 +113,7 @@ TEST_F(Startup, StepsRecordDirectoriesCommandLineAndClockBase) {
                                       call::time,              call::clock,
                                       call::local_time};
   EXPECT_EQ(order, expected);
-  ASSERT_TRUE(platform::posix_services().change_directory(text_of(rt::start_directory).c_str()));
+  ASSERT_TRUE(platform::native_services().change_directory(text_of(rt::start_directory).c_str()));
 }
 
 std::atomic<bool> g_program_ran{false};
@@ -259,7 +270,7 @@ TEST_F(Startup, ClockBaseWaitSleepsInsteadOfSpinning) {
   const double cpu = thread_cpu_seconds() - cpu_start;
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  ASSERT_TRUE(platform::posix_services().change_directory(text_of(rt::start_directory).c_str()));
+  ASSERT_TRUE(platform::native_services().change_directory(text_of(rt::start_directory).c_str()));
   std::printf("clock-base wait: %.3f s wall, %.3f s CPU\n", wall, cpu);
   EXPECT_GT(wall, 0.5);
   // A busy wait spends nearly the whole wall time on the processor; the rest of start-up

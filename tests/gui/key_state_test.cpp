@@ -12,8 +12,8 @@ namespace {
 
 using platform::posix_services;
 
-bool toggled(int vk) { return (posix_services().key_state(vk) & 0x0001) != 0; }
-bool held(int vk) { return (posix_services().key_state(vk) & 0x8000) != 0; }
+bool toggled(int vk) { return (native_services().key_state(vk) & 0x0001) != 0; }
+bool held(int vk) { return (native_services().key_state(vk) & 0x8000) != 0; }
 
 class KeyStateTest : public ::testing::Test {
  protected:
@@ -84,7 +84,7 @@ TEST_F(KeyStateTest, HeldModifiersSetBitFifteenForTheirSideOnly) {
     ASSERT_TRUE(probe_.key_down(c.key));
     EXPECT_TRUE(held(c.vk));
     EXPECT_FALSE(held(c.other_side));
-    EXPECT_EQ(posix_services().key_state(c.vk) & 0x0001, 0) << "a modifier has no toggle";
+    EXPECT_EQ(native_services().key_state(c.vk) & 0x0001, 0) << "a modifier has no toggle";
     ASSERT_TRUE(probe_.key_up(c.key));
     EXPECT_FALSE(held(c.vk));
   }
@@ -93,7 +93,7 @@ TEST_F(KeyStateTest, HeldModifiersSetBitFifteenForTheirSideOnly) {
 TEST_F(KeyStateTest, HeldLockKeyShowsBothBits) {
   const bool before = toggled(platform::kVkCapital);
   ASSERT_TRUE(probe_.key_down(XK_Caps_Lock));
-  const int16_t state = posix_services().key_state(platform::kVkCapital);
+  const int16_t state = native_services().key_state(platform::kVkCapital);
   ASSERT_TRUE(probe_.key_up(XK_Caps_Lock));
   EXPECT_NE(state & 0x8000, 0);
   EXPECT_NE((state & 0x0001) != 0, before);
@@ -103,7 +103,7 @@ TEST_F(KeyStateTest, HeldLockKeyShowsBothBits) {
 
 TEST_F(KeyStateTest, UnknownVirtualKeyIsZero) {
   ASSERT_TRUE(probe_.key_down(XK_Shift_L));
-  EXPECT_EQ(posix_services().key_state(0x41), 0);  // 'A': not a key this backend reports
+  EXPECT_EQ(native_services().key_state(0x41), 0);  // 'A': not a key this backend reports
   ASSERT_TRUE(probe_.key_up(XK_Shift_L));
 }
 

@@ -27,7 +27,7 @@ using platform::kMbYesNo;
 std::future<int> show_box(platform::window_handle owner, std::string text, std::string caption,
                           uint32_t style) {
   return std::async(std::launch::async, [=] {
-    return platform::posix_services().message_box(owner, text.c_str(), caption.c_str(), style);
+    return platform::native_services().message_box(owner, text.c_str(), caption.c_str(), style);
   });
 }
 

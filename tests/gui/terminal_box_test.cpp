@@ -119,7 +119,7 @@ TEST(TerminalBox, BackendAsksOnTheTerminalWithoutDisplay) {
       int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, STDERR_FILENO);
       unsetenv("DISPLAY");
-      _exit(platform::posix_services().message_box(0, "text", "caption", c.style));
+      _exit(platform::native_services().message_box(0, "text", "caption", c.style));
     }
     close(in);
     int status = 0;

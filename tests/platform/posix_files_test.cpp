@@ -54,7 +54,7 @@ class files : public ::testing::Test {
     return size;
   }
 
-  platform::services& os_ = platform::posix_services();
+  platform::services& os_ = platform::native_services();
   xytest::temp_dir dir_;
   xytest::drive_config drives_;
 };

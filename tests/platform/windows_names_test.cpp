@@ -51,12 +51,12 @@ class name_tree {
     fs::create_symlink("made.csv", at("dangling.csv"));
     fs::create_symlink("nodir/made.csv", at("dangling_deep.csv"));
     drives_.map('t', drive_);
-    held_ = platform::posix_services().create_file(at("held.csv").c_str(),
+    held_ = platform::native_services().create_file(at("held.csv").c_str(),
                                                    platform::kGenericRead, 0,
                                                    platform::kOpenExisting);
     EXPECT_NE(held_, kInvalidHandle);
   }
-  ~name_tree() { platform::posix_services().close_handle(held_); }
+  ~name_tree() { platform::native_services().close_handle(held_); }
 
   // A path in T:'s folder (or, with "../", beside it).
   std::string at(const std::string& relative) const { return drive_ + "/" + relative; }
@@ -247,7 +247,7 @@ class windows_name_table : public ::testing::TestWithParam<name_case> {};
 TEST_P(windows_name_table, read_open_existing) {
   const name_case& row = GetParam();
   name_tree tree;
-  platform::services& os = platform::posix_services();
+  platform::services& os = platform::native_services();
   const file_handle h =
       os.create_file(row.name, platform::kGenericRead, kShareBoth, platform::kOpenExisting);
   if (row.read_error != kOpened) {
@@ -268,7 +268,7 @@ TEST_P(windows_name_table, write_open_always) {
   const name_case& row = GetParam();
   name_tree tree;
   const std::set<std::string> before = tree.files();
-  platform::services& os = platform::posix_services();
+  platform::services& os = platform::native_services();
   const file_handle h =
       os.create_file(row.name, platform::kGenericWrite, kShareBoth, platform::kOpenAlways);
   std::set<std::string> expected = before;
@@ -317,7 +317,7 @@ TEST(windows_names, each_high_byte_names_its_code_page_1252_character) {
   xytest::temp_dir dir;
   xytest::drive_config drives;
   drives.map('T', dir.path());
-  platform::services& os = platform::posix_services();
+  platform::services& os = platform::native_services();
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
     const std::string character = cp1252_by_iconv(static_cast<unsigned char>(byte))
@@ -351,7 +351,7 @@ TEST(windows_names, a_name_too_long_in_utf8_is_a_missing_path) {
   xytest::temp_dir dir;
   xytest::drive_config drives;
   drives.map('T', dir.path());
-  platform::services& os = platform::posix_services();
+  platform::services& os = platform::native_services();
   const std::string name = "T:\\" + std::string(100, '\x80') + ".csv";
   EXPECT_EQ(os.create_file(name.c_str(), platform::kGenericWrite, kShareBoth,
                            platform::kOpenAlways),

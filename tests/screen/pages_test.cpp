@@ -33,7 +33,7 @@ using Pages = ScreenTest;
 
 TEST_F(Pages, StartUpLeavesEightBlankTextPagesWithPageZeroSelected) {
   const char* argv[] = {"xyraster"};
-  xytest::cwd_override keep_cwd(platform::posix_services().current_directory());
+  xytest::cwd_override keep_cwd(platform::native_services().current_directory());
   rt::runtime_tables_init();
   rt::startup_before_threads(1, const_cast<char**>(argv));
 

@@ -4,7 +4,7 @@
 namespace xytest {
 
 platform::scripted_backend& scripted() {
-  static auto* backend = new platform::scripted_backend(platform::posix_services());
+  static auto* backend = new platform::scripted_backend(platform::native_services());
   backend->reset();
   platform::set_os(backend);
   return *backend;

@@ -47,7 +47,7 @@ class Arithmetic : public ::testing::Test {
  protected:
   // The routine's entry sets the x87 unit to a 64-bit significand; single and double
   // arithmetic must not see it.
-  void SetUp() override { platform::posix_services().set_extended_precision(); }
+  void SetUp() override { platform::native_services().set_extended_precision(); }
 };
 
 TEST_F(Arithmetic, InterpolationRoundsQuotientProductAndSumEachToSingle) {

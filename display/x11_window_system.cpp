@@ -1,0 +1,78 @@
+// The window system on X11: the display check, the window thread's Xlib set-up, and the
+// hooks, key listener and hints of x11_window_hooks and x11_window_hints.
+#include <GL/glx.h>
+
+#include <cstdio>
+
+#include "display/window_system.h"
+#include "display/x11_window_hints.h"
+#include "display/x11_window_hooks.h"
+#include "platform/x11_connection.h"
+#include "runtime/frame/process_exit.h"
+
+namespace display {
+
+namespace {
+
+constexpr int kNoDisplayStatus = 1;
+
+// Without an X server there is no window to show the run in: say so and what to do.
+[[noreturn]] void no_display() {
+  const char* name = XDisplayName(nullptr);
+  if (name == nullptr || *name == '\0') {
+    std::fputs("xyraster: no X display: DISPLAY is not set.\n"
+               "xyraster: the tool shows its page in a window; start it from a desktop session,\n"
+               "          or set DISPLAY to a running X server (for example DISPLAY=:0).\n",
+               stderr);
+  } else {
+    std::fprintf(stderr,
+                 "xyraster: cannot open X display \"%s\".\n"
+                 "xyraster: the tool shows its page in a window; check that the X server runs\n"
+                 "          and that you may use it (DISPLAY, XAUTHORITY).\n",
+                 name);
+  }
+  rt::end_process(kNoDisplayStatus);
+}
+
+}  // namespace
+
+void window_system_check() {
+  platform::ensure_xlib_threads();
+  // The window library would end the process itself without a display: look first.
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) no_display();
+  XCloseDisplay(probe);
+}
+
+const char* window_system_help() {
+  return "The window needs an X display (DISPLAY); without one, or when the X server goes away,\n"
+         "xyraster ends with status 1 and says so on standard error.\n";
+}
+
+void window_system_thread_start(void (*park)()) {
+  platform::ensure_xlib_threads();
+  platform::x11_set_park(park);
+}
+
+std::uintptr_t window_system_window() { return glXGetCurrentDrawable(); }
+
+void window_system_install() {
+  Display* dpy = glXGetCurrentDisplay();
+  const Window id = glXGetCurrentDrawable();
+  close_hook_install(dpy, id);
+  expose_hook_install(dpy);
+  focus_hook_install(dpy, id);
+  window_hints_install(dpy, id);
+  key_listener_open(id);
+}
+
+void window_system_release_context() {
+  if (glXGetCurrentContext() != nullptr) glXMakeCurrent(glXGetCurrentDisplay(), None, nullptr);
+}
+
+void window_system_tick() {
+  focus_settle();
+  key_listener_poll();
+}
+
+}  // namespace display

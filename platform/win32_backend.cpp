@@ -1,0 +1,251 @@
+// win32_backend: files, mutexes, threads, clocks, directories, the process, message boxes
+// and key state, each through the Windows call of the same job.
+#include "platform/win32_backend.h"
+
+#include <windows.h>
+#include <direct.h>
+#include <mmsystem.h>
+#include <process.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "platform/x87.h"
+
+namespace platform {
+
+namespace {
+
+// Never destroyed: exit runs static destructors while other threads may still be sleeping
+// or showing a box through the backend.
+win32_backend& the_win32() {
+  static win32_backend* const backend = new win32_backend;
+  return *backend;
+}
+
+constexpr auto kExitHandlersLimit = std::chrono::seconds(5);
+// A console's close, log-off or shut-down event ends the process once its handler returns;
+// the handler waits this long for the orderly exit it asked for.
+constexpr DWORD kConsoleCloseWaitMs = 5000;
+
+HANDLE to_handle(file_handle h) { return reinterpret_cast<HANDLE>(h); }
+
+std::atomic<std::atomic<int32_t>*> g_stop_request{nullptr};
+
+void on_stop_signal(int signal_number) {
+  if (std::atomic<int32_t>* request = g_stop_request.load()) request->fetch_or(1);
+  std::signal(signal_number, on_stop_signal);  // the C runtime resets it to the default
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  std::atomic<int32_t>* request = g_stop_request.load();
+  if (request == nullptr) return FALSE;
+  request->fetch_or(1);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    Sleep(kConsoleCloseWaitMs);
+  }
+  return TRUE;
+}
+
+struct thread_start {
+  void (*proc)(void*);
+  void* arg;
+};
+
+void __cdecl thread_entry(void* raw) {
+  thread_start start = *static_cast<thread_start*>(raw);
+  delete static_cast<thread_start*>(raw);
+  start.proc(start.arg);
+}
+
+// The lock keys' toggles as the window's thread saw them; bit 7 set once published.
+constexpr uint8_t kPublished = 0x80;
+constexpr uint8_t kCapsToggled = 0x1;
+constexpr uint8_t kNumToggled = 0x2;
+constexpr uint8_t kScrollToggled = 0x4;
+std::atomic<uint8_t> g_toggles{0};
+
+bool toggled_now(int virtual_key) { return (GetKeyState(virtual_key) & 0x0001) != 0; }
+
+}  // namespace
+
+services& native_services() { return the_win32(); }
+
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+const char* drive_letters_help() {
+  return "Drive letters are this machine's own drives: D: is the D drive.\n";
+}
+
+win32_backend::win32_backend() { timeBeginPeriod(1); }
+
+file_handle win32_backend::create_file(const char* name, uint32_t access, uint32_t share,
+                                       uint32_t disposition) {
+  HANDLE h = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  return reinterpret_cast<file_handle>(h);
+}
+
+bool win32_backend::read_file(file_handle h, void* buffer, uint32_t count, uint32_t* done) {
+  DWORD got = 0;
+  const BOOL ok = ReadFile(to_handle(h), buffer, count, &got, nullptr);
+  *done = got;
+  return ok != FALSE;
+}
+
+bool win32_backend::write_file(file_handle h, const void* buffer, uint32_t count,
+                               uint32_t* done) {
+  DWORD put = 0;
+  const BOOL ok = WriteFile(to_handle(h), buffer, count, &put, nullptr);
+  *done = put;
+  return ok != FALSE;
+}
+
+bool win32_backend::set_file_pointer(file_handle h, int64_t position) {
+  LONG high = static_cast<LONG>(position >> 32);
+  const DWORD low = SetFilePointer(to_handle(h), static_cast<LONG>(position & 0xFFFFFFFF), &high,
+                                   FILE_BEGIN);
+  // INVALID_SET_FILE_POINTER is also a valid low half: the error number tells.
+  return !(low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR);
+}
+
+bool win32_backend::get_file_size(file_handle h, uint64_t* size) {
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(to_handle(h), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  *size = (static_cast<uint64_t>(high) << 32) | low;
+  return true;
+}
+
+bool win32_backend::close_handle(file_handle h) { return CloseHandle(to_handle(h)) != FALSE; }
+
+uint32_t win32_backend::last_error() { return GetLastError(); }
+
+void win32_backend::set_last_error(uint32_t error) { SetLastError(error); }
+
+mutex_handle win32_backend::create_mutex() { return CreateMutexA(nullptr, FALSE, nullptr); }
+
+void win32_backend::wait_mutex(mutex_handle m) {
+  if (m) WaitForSingleObject(static_cast<HANDLE>(m), INFINITE);
+}
+
+void win32_backend::release_mutex(mutex_handle m) {
+  if (m) ReleaseMutex(static_cast<HANDLE>(m));
+}
+
+bool win32_backend::begin_thread(void (*proc)(void*), void* arg) {
+  auto* start = new (std::nothrow) thread_start{proc, arg};
+  if (!start) return false;
+  if (_beginthread(thread_entry, 0, start) == static_cast<uintptr_t>(-1)) {
+    delete start;
+    return false;
+  }
+  return true;
+}
+
+void win32_backend::sleep_ms(uint32_t ms) { Sleep(ms); }
+
+int64_t win32_backend::clock_ms() {
+  // The C runtime's clock counts wall time since the process started, 1000 ticks a second.
+  return static_cast<int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
+
+int64_t win32_backend::time64() { return _time64(nullptr); }
+
+bool win32_backend::local_time(int64_t t, std::tm* out) {
+  const __time64_t value = t;
+  return _localtime64_s(out, &value) == 0;
+}
+
+std::string win32_backend::module_file_name() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);  // cut short: the path is longer than the buffer
+  }
+}
+
+std::string win32_backend::current_directory() {
+  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  if (needed == 0) return {};
+  std::vector<char> buffer(needed);
+  const DWORD n = GetCurrentDirectoryA(needed, buffer.data());
+  if (n == 0 || n >= needed) return {};
+  return std::string(buffer.data(), n);
+}
+
+bool win32_backend::change_directory(const char* path) { return _chdir(path) == 0; }
+
+bool win32_backend::change_real_directory(const char* path) { return _chdir(path) == 0; }
+
+void win32_backend::exit_process(int code) {
+  // A library's exit handler may wait for a thread that will never run again; the process
+  // must end all the same.
+  std::thread([code] {
+    std::this_thread::sleep_for(kExitHandlersLimit);
+    std::fflush(nullptr);
+    _exit(code);
+  }).detach();
+  std::exit(code);
+}
+
+void win32_backend::exit_process_now(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+void win32_backend::route_stop_signals(std::atomic<int32_t>* request) {
+  g_stop_request.store(request);
+  std::signal(SIGINT, on_stop_signal);
+  std::signal(SIGTERM, on_stop_signal);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+// No display server can go away under a Windows program.
+void win32_backend::route_display_loss(std::atomic<int32_t>*) {}
+
+void win32_backend::set_extended_precision() {
+  // _controlfp cannot change the precision control on 64-bit Windows; the x87 unit the
+  // long double arithmetic runs on still has it, so it is set there directly.
+  x87_set_extended_precision();
+}
+
+void win32_backend::install_fpe_handler(void (*handler)(int)) { std::signal(SIGFPE, handler); }
+
+int win32_backend::message_box(window_handle owner, const char* text, const char* caption,
+                               uint32_t style) {
+  return MessageBoxA(reinterpret_cast<HWND>(owner), text, caption, style);
+}
+
+int16_t win32_backend::key_state(int virtual_key) {
+  uint16_t result = (GetAsyncKeyState(virtual_key) & 0x8000) != 0 ? 0x8000 : 0;
+  uint8_t mask = 0;
+  if (virtual_key == kVkCapital) mask = kCapsToggled;
+  if (virtual_key == kVkNumLock) mask = kNumToggled;
+  if (virtual_key == kVkScroll) mask = kScrollToggled;
+  if (mask != 0) {
+    const uint8_t toggles = g_toggles.load();
+    const bool on = (toggles & kPublished) != 0 ? (toggles & mask) != 0 : toggled_now(virtual_key);
+    if (on) result |= 0x0001;
+  }
+  return static_cast<int16_t>(result);
+}
+
+void win32_key_state_publish() {
+  uint8_t toggles = kPublished;
+  if (toggled_now(kVkCapital)) toggles |= kCapsToggled;
+  if (toggled_now(kVkNumLock)) toggles |= kNumToggled;
+  if (toggled_now(kVkScroll)) toggles |= kScrollToggled;
+  g_toggles.store(toggles);
+}
+
+}  // namespace platform
