@@ -5,11 +5,12 @@ JOBS        ?= $(shell nproc)
 FUZZ_SECONDS ?= 300
 
 PLAIN := build/plain
+WINDOWS := build/windows
 ASAN  := build/asan
 TSAN  := build/tsan
 FUZZ  := build/fuzz
 
-.PHONY: run test bench fuzz deps plain build clean
+.PHONY: run test bench fuzz deps plain build windows windows-tree clean
 
 deps:
 	@scripts/install-deps
@@ -32,13 +33,24 @@ build: plain
 run: build
 	$(PLAIN)/xyraster
 
-test: plain
+# The same program for 64-bit Windows, cross-built with mingw-w64: build/windows/xyraster.exe.
+# freeglut and GLEW are built for Windows once, into build/windows-deps.
+windows-tree: deps
+	@scripts/windows-deps build
+	$(call configure,$(WINDOWS),-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+
+windows: windows-tree
+	cmake --build $(WINDOWS) -j $(JOBS) --target xyraster
+	@echo "built $(WINDOWS)/xyraster.exe"
+
+test: plain windows-tree
 	cmake --build $(PLAIN) -j $(JOBS) --target xy_tests
+	cmake --build $(WINDOWS) -j $(JOBS) --target xy_windows_tests
 	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DXY_SANITIZE=address)
 	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DXY_SANITIZE=thread)
 	cmake --build $(ASAN) -j $(JOBS) --target xy_unit_tests
 	cmake --build $(TSAN) -j $(JOBS) --target xy_threaded_tests
-	scripts/run-tests $(PLAIN) $(ASAN) $(TSAN)
+	scripts/run-tests $(PLAIN) $(ASAN) $(TSAN) $(WINDOWS)
 
 bench: plain
 	cmake --build $(PLAIN) -j $(JOBS) --target xy_benchmarks
