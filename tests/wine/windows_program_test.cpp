@@ -1,0 +1,211 @@
+// The Windows build as a user of it meets it: xyraster.exe started under Wine on this test's
+// X display, its answers typed into its window through XTEST. The folder is given the way a
+// Windows user gives it, as a path on drive Z:, which Wine maps to '/'. The worked example
+// gives its outputs byte for byte and ends with a key; the close button ends a long run in
+// order; a missing list shows the error box through the system's own message box, and No
+// ends the run. Every end has exit status 0.
+// XY_WINDOWS_PROGRAM names the .exe (scripts/run-tests sets it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "tests/display/frame_picture.h"
+#include "tests/gui/long_run.h"
+#include "tests/gui/x11_harness.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+
+namespace {
+
+using xytest::wait_for;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+constexpr int kRows = 25;
+constexpr char kTitle[] = "Untitled";
+constexpr int kFirstQuestionLength = 48;  // "Enter disk letter ... (e.g., C)?"
+constexpr int kFolderAnswerRow = 7;
+constexpr int kListAnswerRow = 12;
+// Keys typed before the window shows that they arrived: fewer than the key buffer holds.
+constexpr size_t kTypedAtOnce = 8;
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The folder as a Windows program names it under Wine: drive Z: is '/', and its answer to
+// the folder question leaves out "Z:\".
+std::string z_drive_folder(const std::string& real_path) {
+  std::string folder = real_path.substr(1);
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  return folder;
+}
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* exe = std::getenv("XY_WINDOWS_PROGRAM");
+    ASSERT_TRUE(exe != nullptr && fs::exists(exe))
+        << "XY_WINDOWS_PROGRAM must name the Windows build's xyraster.exe (make test sets it)";
+    exe_ = exe;
+    ASSERT_TRUE(probe_.ok()) << "this test needs an X display (run it under xvfb-run)";
+    ASSERT_EQ(probe_.wait_for_window(kTitle, 0ms), 0u) << "another window titled Untitled";
+  }
+
+  // On failure the last screenshot is left as a PNG beside the test program, and a program
+  // still running is ended with every other program of the Wine prefix.
+  void TearDown() override {
+    if (program_ && !program_->ended()) {
+      const char* prefix = std::getenv("WINEPREFIX");
+      const std::string kill = "WINEPREFIX='" + std::string(prefix ? prefix : XY_WINE_PREFIX) +
+                               "' wineserver -k >/dev/null 2>&1";
+      EXPECT_EQ(std::system(kill.c_str()), 0) << "the program could not be ended";
+    }
+    if (!HasFailure() || shot_.pixels.empty()) return;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto file = xytest::save_frame_picture(
+        std::string(info->test_suite_name()) + "." + info->name(), shot_.pixels.data(),
+        shot_.width, shot_.height);
+    std::printf("what the window showed: %s\n", file.c_str());
+  }
+
+  // Starts xyraster.exe under Wine and waits for its window and its first question.
+  bool start() {
+    program_.emplace(std::vector<std::string>{XY_WINE_RUN, exe_},
+                     xytest::env_changes{},
+                     xytest::child_options{.stderr_file = folder_.at("stderr.txt")});
+    if (!program_->started()) return false;
+    window_ = probe_.wait_for_window(kTitle, xytest::kGenerousWait);
+    if (!window_) return false;
+    probe_.focus(window_);
+    return wait_for([&] { return take_screenshot() && drawn_length(2) >= kFirstQuestionLength; });
+  }
+
+  bool ended() { return program_ && program_->ended(); }
+  int exit_status() const { return program_ ? program_->exit_status() : -1; }
+
+  // The window's pixels now; kept for the failure picture.
+  bool take_screenshot() {
+    shot_ = probe_.screenshot_of(window_);
+    return !shot_.pixels.empty() && shot_.width == 640 && shot_.height == 400;
+  }
+
+  // How many cells of text row `row` (1-based) lie up to its last lit pixel.
+  int drawn_length(int row) const {
+    int last = 0;
+    for (int y = (row - 1) * kCellHeight; y < row * kCellHeight && y < shot_.height; ++y) {
+      for (int x = 0; x < shot_.width; ++x) {
+        if (shot_.at(x, y) != 0) last = std::max(last, x / kCellWidth + 1);
+      }
+    }
+    return last;
+  }
+
+  // Types `answer` into the question whose "? " stands at the start of `row`, a few keys at
+  // a time, each batch once the row shows the one before (the key buffer holds 15 keys);
+  // then Enter.
+  bool answer_at(int row, const std::string& answer) {
+    for (size_t done = 0; done < answer.size();) {
+      const std::string part = answer.substr(done, kTypedAtOnce);
+      if (!probe_.type(part)) return false;
+      done += part.size();
+      const int wanted = 2 + static_cast<int>(done);
+      if (!wait_for([&] { return take_screenshot() && drawn_length(row) >= wanted; })) {
+        return false;
+      }
+    }
+    return probe_.type("\r");
+  }
+
+  // Answers the three questions: drive Z:, `folder` (a real path) and the list "List".
+  bool answer_questions(const std::string& folder) {
+    return probe_.type("Z\r") && answer_at(kFolderAnswerRow, z_drive_folder(folder)) &&
+           probe_.type("List\r");
+  }
+
+  // The closing prompt is drawn: 25 cells on the last row (the cursor may blink after them).
+  bool prompt_drawn() {
+    if (!take_screenshot()) return false;
+    const int last = drawn_length(kRows);
+    return last == 25 || last == 26;
+  }
+
+  std::string standard_error() const { return folder_.read("stderr.txt").value_or(""); }
+
+  xytest::x11_probe probe_;
+  xytest::temp_dir folder_;
+  std::string exe_;
+  std::optional<xytest::child_process> program_;
+  Window window_ = 0;
+  xytest::screenshot shot_;
+};
+
+TEST_F(WindowsProgram, TheWorkedExampleGivesItsOutputsAndEndsWithAKey) {
+  for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
+  }
+  ASSERT_TRUE(start()) << "the window or its first question never appeared";
+  ASSERT_TRUE(answer_questions(folder_.at("wells")));
+  const auto outputs_complete = [&] {
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+      const std::string name = entry.path().filename().string();
+      if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(wait_for(outputs_complete)) << "the outputs never matched examples/expected";
+  ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
+  EXPECT_EQ(drawn_length(2), kFirstQuestionLength + 2) << "the disk letter answer";
+  EXPECT_EQ(drawn_length(kListAnswerRow), 6) << "the list answer";
+  // The ten result lines ("SiteA.csv,1,-1.9" ...) stand on rows 14 to 23.
+  for (int row = 14; row <= 23; ++row) EXPECT_GT(drawn_length(row), 10) << "row " << row;
+  ASSERT_TRUE(wait_for([&] {
+    if (ended()) return true;
+    probe_.tap(XK_space);
+    return wait_for([&] { return ended(); }, 500ms);
+  })) << "a key at the closing prompt did not end the program";
+  EXPECT_EQ(exit_status(), 0) << standard_error();
+}
+
+TEST_F(WindowsProgram, TheCloseButtonMidRunEndsItWithStatusZeroAndWholeLines) {
+  constexpr int kValues = 500000;
+  xytest::write_long_run(folder_, "long", kValues);
+  const auto output = [&] { return folder_.read("long/LongB.CSV").value_or(""); };
+  ASSERT_TRUE(start()) << "the window or its first question never appeared";
+  ASSERT_TRUE(answer_questions(folder_.at("long")));
+  ASSERT_TRUE(wait_for([&] { return output().size() >= 10 * xytest::kLongLineSize; }))
+      << "the run never got going";
+  probe_.request_close(window_);
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << "still running after the close request";
+  EXPECT_EQ(exit_status(), 0) << standard_error();
+  const std::string written = output();
+  EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size();
+  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
+      << "the run finished before the close request";
+}
+
+TEST_F(WindowsProgram, AMissingListShowsTheErrorBoxAndNoEndsTheRun) {
+  folder_.make_folder("empty");
+  ASSERT_TRUE(start()) << "the window or its first question never appeared";
+  ASSERT_TRUE(answer_questions(folder_.at("empty")));
+  // The box is the system's message box; under Wine its X window carries the caption.
+  ASSERT_TRUE(probe_.answer("Unhandled Error #53", {XK_n}, xytest::kGenerousWait))
+      << "no error box, or No did not close it";
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << "still running after No";
+  EXPECT_EQ(exit_status(), 0) << standard_error();
+}
+
+}  // namespace
