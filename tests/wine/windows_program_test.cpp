@@ -1,8 +1,8 @@
 // The Windows build as a user of it meets it: xyraster.exe started under Wine on this test's
 // X display, its answers typed into its window through XTEST. The folder is given the way a
 // Windows user gives it, as a path on drive Z:, which Wine maps to '/'. The worked example
-// gives its outputs byte for byte and ends with a key; the close button ends a long run in
-// order; a missing list shows the error box through the system's own message box, and No
+// gives its outputs byte for byte and ends with a key; the close button and Break end a long
+// run in order; a missing list shows the error box through the system's own message box, and No
 // ends the run. Every end has exit status 0.
 // XY_WINDOWS_PROGRAM names the .exe (scripts/run-tests sets it).
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -142,6 +143,26 @@ class WindowsProgram : public ::testing::Test {
     return last == 25 || last == 26;
   }
 
+  // Starts a long run, calls `stop` once ten lines are written, and checks that the program
+  // ended with status 0 leaving only whole lines, fewer than the full run.
+  void stop_long_run(const char* how, const std::function<void()>& stop) {
+    constexpr int kValues = 500000;
+    xytest::write_long_run(folder_, "long", kValues);
+    const auto output = [&] { return folder_.read("long/LongB.CSV").value_or(""); };
+    ASSERT_TRUE(start()) << "the window or its first question never appeared";
+    ASSERT_TRUE(answer_questions(folder_.at("long")));
+    ASSERT_TRUE(wait_for([&] { return output().size() >= 10 * xytest::kLongLineSize; }))
+        << "the run never got going";
+    stop();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_for([&] { return ended(); })) << "still running after " << how;
+    EXPECT_EQ(exit_status(), 0) << standard_error();
+    const std::string written = output();
+    EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size();
+    EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
+        << "the run finished before " << how;
+  }
+
   std::string standard_error() const { return folder_.read("stderr.txt").value_or(""); }
 
   xytest::x11_probe probe_;
@@ -181,20 +202,16 @@ TEST_F(WindowsProgram, TheWorkedExampleGivesItsOutputsAndEndsWithAKey) {
 }
 
 TEST_F(WindowsProgram, TheCloseButtonMidRunEndsItWithStatusZeroAndWholeLines) {
-  constexpr int kValues = 500000;
-  xytest::write_long_run(folder_, "long", kValues);
-  const auto output = [&] { return folder_.read("long/LongB.CSV").value_or(""); };
-  ASSERT_TRUE(start()) << "the window or its first question never appeared";
-  ASSERT_TRUE(answer_questions(folder_.at("long")));
-  ASSERT_TRUE(wait_for([&] { return output().size() >= 10 * xytest::kLongLineSize; }))
-      << "the run never got going";
-  probe_.request_close(window_);
-  ASSERT_TRUE(wait_for([&] { return ended(); })) << "still running after the close request";
-  EXPECT_EQ(exit_status(), 0) << standard_error();
-  const std::string written = output();
-  EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size();
-  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
-      << "the run finished before the close request";
+  stop_long_run("the close request", [&] { probe_.request_close(window_); });
+}
+
+// Break is Ctrl+Pause; the window library reports neither key, the window procedure does.
+TEST_F(WindowsProgram, BreakMidRunEndsItWithStatusZeroAndWholeLines) {
+  stop_long_run("Ctrl+Pause", [&] {
+    ASSERT_TRUE(probe_.key_down(XK_Control_L));
+    ASSERT_TRUE(probe_.tap(XK_Pause));
+    ASSERT_TRUE(probe_.key_up(XK_Control_L));
+  });
 }
 
 TEST_F(WindowsProgram, AMissingListShowsTheErrorBoxAndNoEndsTheRun) {
