@@ -3,7 +3,8 @@
 // Windows user gives it, as a path on drive Z:, which Wine maps to '/'. The worked example
 // gives its outputs byte for byte and ends with a key; the close button and Break end a long
 // run in order; a missing list shows the error box through the system's own message box, and No
-// ends the run. Every end has exit status 0.
+// ends the run. Every end has exit status 0. A modifier let go while another window had the
+// keyboard does not spoil the answers typed after.
 // XY_WINDOWS_PROGRAM names the .exe (scripts/run-tests sets it).
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/display/frame_picture.h"
 #include "tests/gui/long_run.h"
@@ -65,8 +67,9 @@ class WindowsProgram : public ::testing::Test {
     ASSERT_EQ(probe_.wait_for_window(kTitle, 0ms), 0u) << "another window titled Untitled";
   }
 
-  // On failure the last screenshot is left as a PNG beside the test program, and a program
-  // still running is ended with every other program of the Wine prefix.
+  // A program still running is ended with every other program of the Wine prefix. On
+  // failure the program's standard error is shown and the last screenshot is left as a PNG
+  // beside the test program.
   void TearDown() override {
     if (program_ && !program_->ended()) {
       const char* prefix = std::getenv("WINEPREFIX");
@@ -74,7 +77,9 @@ class WindowsProgram : public ::testing::Test {
                                "' wineserver -k >/dev/null 2>&1";
       EXPECT_EQ(std::system(kill.c_str()), 0) << "the program could not be ended";
     }
-    if (!HasFailure() || shot_.pixels.empty()) return;
+    if (!HasFailure()) return;
+    std::printf("the program's standard error:\n%s\n", standard_error().c_str());
+    if (shot_.pixels.empty()) return;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const auto file = xytest::save_frame_picture(
         std::string(info->test_suite_name()) + "." + info->name(), shot_.pixels.data(),
@@ -130,10 +135,45 @@ class WindowsProgram : public ::testing::Test {
     return probe_.type("\r");
   }
 
-  // Answers the three questions: drive Z:, `folder` (a real path) and the list "List".
-  bool answer_questions(const std::string& folder) {
-    return probe_.type("Z\r") && answer_at(kFolderAnswerRow, z_drive_folder(folder)) &&
-           probe_.type("List\r");
+  // Answers the three questions: drive Z:, `folder` (a real path) and the list "List". With
+  // `letter_typed` the Z already stands on the first question's row.
+  bool answer_questions(const std::string& folder, bool letter_typed = false) {
+    return probe_.type(letter_typed ? "\r" : "Z\r") &&
+           answer_at(kFolderAnswerRow, z_drive_folder(folder)) && probe_.type("List\r");
+  }
+
+  // Whether the cell at `row`, `column` (1-based) shows a character: lit pixels above the
+  // rows the text cursor takes.
+  bool character_at(int row, int column) const {
+    for (int y = (row - 1) * kCellHeight; y < row * kCellHeight - 4; ++y) {
+      for (int x = (column - 1) * kCellWidth; x < column * kCellWidth; ++x) {
+        if (shot_.at(x, y) != 0) return true;
+      }
+    }
+    return false;
+  }
+
+  // Clicks into the window and types the disk letter Z until the first question's row shows
+  // it, once: a Z typed before the window had the keyboard is lost, one that only came late
+  // is taken back with Backspace.
+  bool type_disk_letter_once_focused() {
+    const int letter_column = kFirstQuestionLength + 2;
+    auto typed_at = std::chrono::steady_clock::now() - 1h;
+    return wait_for([&] {
+      if (!take_screenshot()) return false;
+      const bool letter = character_at(2, letter_column);
+      const bool more = character_at(2, letter_column + 1);
+      if (letter && !more) return true;
+      if (more) {
+        probe_.tap(XK_BackSpace);
+        std::this_thread::sleep_for(50ms);
+      } else if (std::chrono::steady_clock::now() - typed_at > 2s) {
+        probe_.click(window_, 320, 200);
+        probe_.type("Z");
+        typed_at = std::chrono::steady_clock::now();
+      }
+      return false;
+    });
   }
 
   // The closing prompt is drawn: 25 cells on the last row (the cursor may blink after them).
@@ -163,6 +203,46 @@ class WindowsProgram : public ::testing::Test {
         << "the run finished before " << how;
   }
 
+  // Writes the worked example's folder (examples/wells) to wells/, without outputs.
+  void copy_example() {
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+      fs::remove(fs::path(folder_.at("wells")) / entry.path().filename());
+    }
+  }
+
+  // Answers with the worked example's folder (after the Z when `letter_typed`) and checks the
+  // outputs byte for byte, the answers and the result lines as the page shows them; then ends
+  // the run with a key.
+  void answer_worked_example(bool letter_typed = false) {
+    ASSERT_TRUE(answer_questions(folder_.at("wells"), letter_typed));
+    const auto outputs_complete = [&] {
+      for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+        const std::string name = entry.path().filename().string();
+        if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
+      }
+      return true;
+    };
+    ASSERT_TRUE(wait_for(outputs_complete)) << "the outputs never matched examples/expected";
+    ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
+    EXPECT_EQ(drawn_length(2), kFirstQuestionLength + 2) << "the disk letter answer";
+    EXPECT_EQ(drawn_length(kFolderAnswerRow),
+              2 + static_cast<int>(z_drive_folder(folder_.at("wells")).size()))
+        << "the folder answer";
+    EXPECT_EQ(drawn_length(kListAnswerRow), 6) << "the list answer";
+    // The ten result lines ("SiteA.csv,1,-1.9" ...) stand on rows 14 to 23.
+    for (int row = 14; row <= 23; ++row) EXPECT_GT(drawn_length(row), 10) << "row " << row;
+    ASSERT_TRUE(wait_for([&] {
+      if (ended()) return true;
+      probe_.tap(XK_space);
+      return wait_for([&] { return ended(); }, 500ms);
+    })) << "a key at the closing prompt did not end the program";
+    EXPECT_EQ(exit_status(), 0) << standard_error();
+  }
+
   std::string standard_error() const { return folder_.read("stderr.txt").value_or(""); }
 
   xytest::x11_probe probe_;
@@ -174,31 +254,34 @@ class WindowsProgram : public ::testing::Test {
 };
 
 TEST_F(WindowsProgram, TheWorkedExampleGivesItsOutputsAndEndsWithAKey) {
-  for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
-  }
+  copy_example();
   ASSERT_TRUE(start()) << "the window or its first question never appeared";
-  ASSERT_TRUE(answer_questions(folder_.at("wells")));
-  const auto outputs_complete = [&] {
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-      const std::string name = entry.path().filename().string();
-      if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
-    }
-    return true;
-  };
-  ASSERT_TRUE(wait_for(outputs_complete)) << "the outputs never matched examples/expected";
-  ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
-  EXPECT_EQ(drawn_length(2), kFirstQuestionLength + 2) << "the disk letter answer";
-  EXPECT_EQ(drawn_length(kListAnswerRow), 6) << "the list answer";
-  // The ten result lines ("SiteA.csv,1,-1.9" ...) stand on rows 14 to 23.
-  for (int row = 14; row <= 23; ++row) EXPECT_GT(drawn_length(row), 10) << "row " << row;
-  ASSERT_TRUE(wait_for([&] {
-    if (ended()) return true;
-    probe_.tap(XK_space);
-    return wait_for([&] { return ended(); }, 500ms);
-  })) << "a key at the closing prompt did not end the program";
-  EXPECT_EQ(exit_status(), 0) << standard_error();
+  answer_worked_example();
+}
+
+// Alt (and Ctrl) pressed in the window and let go while another window has the keyboard:
+// the release never reaches the program, which must not keep the key held for the answers.
+TEST_F(WindowsProgram, AModifierLetGoInAnotherWindowDoesNotSpoilTheAnswers) {
+  const Window other = probe_.open_other_window();
+  ASSERT_NE(other, 0u) << "no other window to move the focus to";
+  for (const KeySym modifier : {XK_Alt_L, XK_Control_L}) {
+    SCOPED_TRACE(XKeysymToString(modifier));
+    copy_example();
+    ASSERT_TRUE(start()) << "the window or its first question never appeared";
+    ASSERT_TRUE(probe_.key_down(modifier));
+    std::this_thread::sleep_for(200ms);
+    probe_.focus(other);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(probe_.key_up(modifier));
+    std::this_thread::sleep_for(100ms);
+    // Focus given back through X alone does not make the window Windows' focus again under
+    // Wine without a window manager, and keys typed before a click has made it so are lost.
+    probe_.focus(window_);
+    ASSERT_TRUE(type_disk_letter_once_focused());
+    answer_worked_example(/*letter_typed=*/true);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_for([&] { return probe_.wait_for_window(kTitle, 0ms) == 0; }));
+  }
 }
 
 TEST_F(WindowsProgram, TheCloseButtonMidRunEndsItWithStatusZeroAndWholeLines) {
