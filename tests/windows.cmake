@@ -3,3 +3,16 @@
 # `make test` needs from this build.
 add_custom_target(xy_windows_tests)
 add_dependencies(xy_windows_tests xyraster)
+
+# The Linux name table against this machine's own CreateFileA, on a drive letter of the run's
+# own that with_drive.sh makes in the Wine prefix for as long as the program runs.
+add_executable(test_win32_names win32/names_test.cpp)
+target_include_directories(test_win32_names PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(test_win32_names PRIVATE GTest::gtest_main)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_names)
+add_test(NAME win32_names
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/with_drive.sh ${CMAKE_BINARY_DIR}
+          $<TARGET_FILE:test_win32_names>
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_names)
+set_tests_properties(win32_names PROPERTIES LABELS "wine" TIMEOUT 600)
+add_dependencies(xy_windows_tests test_win32_names)
