@@ -211,7 +211,9 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
     if (last) {
       while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
       if (part.empty()) continue;  // only dots and spaces: the folder itself
-    } else if (part.back() == '.') {
+    } else if (part.back() == '.' && part.find_first_not_of('.') != std::string_view::npos) {
+      // A folder part loses one trailing dot; one made only of dots ("...", three or more
+      // once "." and ".." are taken) is a name as it stands, as Windows normalises paths.
       part.remove_suffix(1);
     }
     parts.push_back({component_as_utf8(part), std::string(part), false});
@@ -220,8 +222,8 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
   std::string path = root;
   for (size_t k = 0; k < parts.size(); ++k) {
     const bool last = k + 1 == parts.size();
-    // A folder part of three or more dots loses one dot like any folder part; when that
-    // leaves "..", it names a folder that cannot exist, not the parent.
+    // No part reads "." or ".." after the rules above; should one ever, it is refused
+    // rather than handed to the file system, which would take it as a step.
     if (!parts[k].real && is_dot_name(parts[k].name)) return failure(kErrorPathNotFound);
     if (parts[k].real) {
       path = join(path, parts[k].name);

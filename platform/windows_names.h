@@ -52,7 +52,7 @@ struct mapped_name {
 //    way is 3;
 //  - the last component loses its trailing dots and spaces (nothing left means the folder
 //    itself, never its parent); other components lose one trailing dot and keep their
-//    spaces; one that is then ".." (given as "...") names no folder: 3, never the parent;
+//    spaces, except one made only of dots ("...", "...."), which is a name as it stands;
 //  - the result never leaves the start folder: every component below it is an entry found
 //    there (a link among them is followed, as the user made it);
 //  - a missing last component keeps the case it was given, in its UTF-8 spelling, and is

@@ -113,23 +113,24 @@ const name_case kNameCases[] = {
     // Read-only files and files held without sharing.
     {"T:\\readonly.csv", kOpened, "readonly.csv", kDenied, nullptr},
     {"T:\\HELD.csv", kSharing, nullptr, kSharing, nullptr},
-    // A folder part made only of dots loses one dot like any folder part: "..." becomes
-    // "..", which no folder can be called, so the way is missing (3); "...." is a folder
-    // named "...". A last part of dots (and spaces) is stripped to nothing: the folder
-    // itself. None of them climbs out of T:'s folder, in any spelling.
-    {"T:\\...\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
-    {"T:\\...\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
-    {"T:\\...\\List.csv", kNoPath, nullptr, kNoPath, nullptr},
-    {"T:...\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
-    {"T:/...\\secret.txt", kNoPath, nullptr, kNoPath, nullptr},
+    // A folder part made only of dots, three or more, is a name as it stands (Windows leaves
+    // such a part alone when it normalises a path): "..." is the folder "..." of the tree,
+    // "...." a missing one. A last part of dots (and spaces) is stripped to nothing: the
+    // folder itself. None of them climbs out of T:'s folder, in any spelling.
+    {"T:\\...\\secret.txt", kNotFound, nullptr, kOpened, ".../secret.txt"},
+    {"T:\\...\\x.csv", kNotFound, nullptr, kOpened, ".../x.csv"},
+    {"T:\\...\\List.csv", kNotFound, nullptr, kOpened, ".../List.csv"},
+    {"T:...\\secret.txt", kNotFound, nullptr, kOpened, ".../secret.txt"},
+    {"T:/...\\secret.txt", kNotFound, nullptr, kOpened, ".../secret.txt"},
     {"T:\\...\\dir\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
     {"T:\\dir\\...\\List.csv", kNoPath, nullptr, kNoPath, nullptr},
-    {"T:\\...\\dir\\..\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\...\\dir\\..\\x.csv", kNotFound, nullptr, kOpened, ".../x.csv"},
     {"T:\\...\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},  // ".." undoes "..."
     {"T:\\...\\", kNoPath, nullptr, kNoPath, nullptr},
-    {"T:\\....\\z.csv", kOpened, ".../z.csv", kExisting, nullptr},
-    {"T:\\.....\\z.csv", kNoPath, nullptr, kNoPath, nullptr},  // a folder "....": missing
-    {"T:\\....\\new.csv", kNotFound, nullptr, kOpened, ".../new.csv"},
+    {"T:\\...\\z.csv", kOpened, ".../z.csv", kExisting, nullptr},
+    {"T:\\....\\z.csv", kNoPath, nullptr, kNoPath, nullptr},  // a folder "....": missing
+    {"T:\\.....\\z.csv", kNoPath, nullptr, kNoPath, nullptr},
+    {"T:\\....\\new.csv", kNoPath, nullptr, kNoPath, nullptr},
     {"T:\\...", kDenied, nullptr, kDenied, nullptr},
     {"T:\\dir\\...", kDenied, nullptr, kDenied, nullptr},
     {"T:...", kDenied, nullptr, kDenied, nullptr},

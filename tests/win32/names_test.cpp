@@ -32,7 +32,6 @@ using xytest::name_case;
 enum class difference {
   wine,          // Wine gives another result than Windows does; ours is Windows' (see `windows`)
   wine_as_root,  // ... only when Wine runs as the Unix superuser, who may write any file
-  unsettled,     // Wine differs from ours, and what Windows gives is not settled (see `windows`)
   by_design,     // Windows gives what Wine gives; our mapping differs on purpose (see `why`)
   left_out,      // the row needs an entry a Windows folder cannot hold in the same form
 };
@@ -53,6 +52,10 @@ using xytest::kNotFound;
 constexpr const char* kAnsiCodePage =
     "bytes read in the ANSI code page 1252; ours reads valid UTF-8 as UTF-8";
 
+// A folder part of dots alone, as Wine reads it.
+constexpr const char* kDotsPart =
+    "Wine refuses a folder part \"...\" and drops a dot from \"....\"; Windows keeps both";
+
 // Every row whose result here is not the table's, with the reason.
 const row_difference kDifferences[] = {
     // An existing folder named with a trailing separator: Windows gives 3 (the table's result,
@@ -69,28 +72,34 @@ const row_difference kDifferences[] = {
     {"T:\\readonly.csv", difference::wine_as_root,
      {"", kOpened, "readonly.csv", kExisting, nullptr}, "<readonly.csv / 5",
      "Wine's read-only attribute is the missing write bits, which root may ignore"},
-    // A folder part of three dots. Our mapping drops one trailing dot from a folder part, so
-    // "..." becomes "..", which names no folder (3). Wine refuses the name (123). Windows
-    // documents that a part of three or more dots is not normalised and is a valid name: the
-    // tree's folder "..." would be looked in (2 for a missing file, a new file made there).
-    {"T:\\...\\secret.txt", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "2 / 0 >.../secret.txt", "a folder part \"...\""},
-    {"T:\\...\\x.csv", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "2 / 0 >.../x.csv", "a folder part \"...\""},
-    {"T:\\...\\List.csv", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "2 / 0 >.../List.csv", "a folder part \"...\""},
-    {"T:...\\secret.txt", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "2 / 0 >.../secret.txt", "a folder part \"...\", drive-relative"},
-    {"T:/...\\secret.txt", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "2 / 0 >.../secret.txt", "a folder part \"...\""},
-    {"T:\\...\\dir\\x.csv", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "3 / 3 (no .../dir)", "a folder part \"...\""},
-    {"T:\\dir\\...\\List.csv", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "3 / 3 (no dir/...)", "a folder part \"...\""},
-    {"T:\\...\\dir\\..\\x.csv", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "2 / 0 >.../x.csv", "a folder part \"...\", then \"..\""},
-    {"T:\\...\\", difference::unsettled, {"", kBadName, nullptr, kBadName, nullptr},
-     "3 / 3", "a folder part \"...\" and a trailing separator"},
+    // A folder part made only of dots, three or more, is a name as it stands: Windows'
+    // path normalisation drops one trailing dot from a part but leaves a part of three or
+    // more dots alone, a valid name. Wine refuses "..." (123) and drops a dot from "....".
+    // The results given are the table's.
+    {"T:\\...\\secret.txt", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "2 / 0 >.../secret.txt", kDotsPart},
+    {"T:\\...\\x.csv", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "2 / 0 >.../x.csv", kDotsPart},
+    {"T:\\...\\List.csv", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "2 / 0 >.../List.csv", kDotsPart},
+    {"T:...\\secret.txt", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "2 / 0 >.../secret.txt", kDotsPart},
+    {"T:/...\\secret.txt", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "2 / 0 >.../secret.txt", kDotsPart},
+    {"T:\\...\\dir\\x.csv", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "3 / 3", kDotsPart},
+    {"T:\\dir\\...\\List.csv", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "3 / 3", kDotsPart},
+    {"T:\\...\\dir\\..\\x.csv", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "2 / 0 >.../x.csv", kDotsPart},
+    {"T:\\...\\", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "3 / 3", kDotsPart},
+    {"T:\\...\\z.csv", difference::wine, {"", kBadName, nullptr, kBadName, nullptr},
+     "<.../z.csv / 183", kDotsPart},
+    {"T:\\....\\z.csv", difference::wine, {"", kOpened, ".../z.csv", kExisting, nullptr},
+     "3 / 3", kDotsPart},
+    {"T:\\....\\new.csv", difference::wine,
+     {"", kNotFound, nullptr, kOpened, ".../new.csv"}, "3 / 3", kDotsPart},
     // Names beyond ASCII.
     {"T:\\Brücke\\Messstelle Süd.csv", difference::by_design,
      {"", kNoPath, nullptr, kNoPath, nullptr}, nullptr, kAnsiCodePage},
@@ -434,7 +443,7 @@ TEST(windows_names_here, every_row_of_the_name_table) {
     if (differs && d->kind == difference::by_design) {
       note = std::string("as here: ") + d->why;
     } else if (differs) {
-      note = std::string(d->kind == difference::unsettled ? "documented: " : "") + d->windows +
+      note = std::string(d->windows) +
              " (" + d->why + ")";
     }
     std::printf("%s%s%s%s\n", padded(printable(row.name), 40).c_str(), padded(ours, 34).c_str(),
