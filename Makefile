@@ -52,9 +52,9 @@ test: plain windows-tree
 	cmake --build $(TSAN) -j $(JOBS) --target xy_threaded_tests
 	scripts/run-tests $(PLAIN) $(ASAN) $(TSAN) $(WINDOWS)
 
-bench: plain
+bench: plain windows-tree
 	cmake --build $(PLAIN) -j $(JOBS) --target xy_benchmarks
-	scripts/run-benchmarks $(PLAIN)
+	scripts/run-benchmarks $(PLAIN) $(WINDOWS)
 
 fuzz: deps
 	$(call configure,$(FUZZ),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DXY_FUZZ=ON)

@@ -9,11 +9,16 @@
 // are the tool's own and count in T only.
 //
 // Output, last line:
-// "job: <T> s for <R> raster values over <N> data files of <B> bytes, bare reads <F> s,
-//  ratio <T/F>".
+// "<label>: <T> s for <R> raster values over <N> data files of <B> bytes, bare reads <F> s,
+//  ratio <T/F>", the label "job" unless the first argument gives another ("job-wine").
+// On Windows the replay's calls are ReadFile, SetFilePointer and GetFileSize on handles.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -155,6 +160,9 @@ size_t make_folder(const bench::scratch& s) {
   return data_bytes;
 }
 
+// The answers that lead the tool to the generated folder.
+std::string scratch_answers;
+
 // One run of the tool and its time. With `record` its file calls become `steps`; otherwise
 // they are only counted and must be as many as the recorded run made.
 double run_tool(std::vector<io_step>* steps, bool record) {
@@ -167,7 +175,7 @@ double run_tool(std::vector<io_step>* steps, bool record) {
   platform::set_os(rec);
   bench::fresh_tool_runtime();
   bench::start_main_routine();
-  bench::type_keys("D\rjob\rList\r");
+  bench::type_keys_paced(scratch_answers + "List\r");
   bench::wait_or_die(bench::closing_prompt_shown, "the closing prompt");
   const double seconds = std::chrono::duration<double>(rec->last_call - rec->first_open).count();
   if (record) {
@@ -180,58 +188,86 @@ double run_tool(std::vector<io_step>* steps, bool record) {
   return seconds;
 }
 
-// The real path of a D:\ name in the scratch folder.
-std::string real_path(const bench::scratch& s, std::string name) {
-  name = name.substr(3);  // "D:\"
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return (s.drive / name).string();
+// The bare calls of the replay, on a descriptor (a handle on Windows) opened beforehand.
+#ifdef _WIN32
+using bare_file = HANDLE;
+const bare_file kNoFile = INVALID_HANDLE_VALUE;
+bare_file open_bare(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+int64_t read_bare(bare_file f, unsigned char* buffer, int64_t count) {
+  DWORD got = 0;
+  return ReadFile(f, buffer, static_cast<DWORD>(count), &got, nullptr) ? got : -1;
+}
+void seek_bare(bare_file f, int64_t position) {
+  LONG high = static_cast<LONG>(position >> 32);
+  SetFilePointer(f, static_cast<LONG>(position & 0xFFFFFFFF), &high, FILE_BEGIN);
+}
+int64_t size_bare(bare_file f) {
+  DWORD high = 0;
+  return (static_cast<int64_t>(high) << 32) | GetFileSize(f, &high);
+}
+void close_bare(bare_file f) { CloseHandle(f); }
+#else
+using bare_file = int;
+const bare_file kNoFile = -1;
+bare_file open_bare(const std::string& path) { return open(path.c_str(), O_RDONLY); }
+int64_t read_bare(bare_file f, unsigned char* buffer, int64_t count) {
+  return read(f, buffer, static_cast<size_t>(count));
+}
+void seek_bare(bare_file f, int64_t position) { lseek(f, position, SEEK_SET); }
+int64_t size_bare(bare_file f) {
+  struct stat info;
+  return fstat(f, &info) == 0 ? info.st_size : 0;
+}
+void close_bare(bare_file f) { close(f); }
+#endif
 
-// The reads, seeks and size queries of `steps` on descriptors opened beforehand; each step's
-// descriptor is looked up before the clock starts, so only the system calls are timed.
+// The reads, seeks and size queries of `steps` on files opened beforehand; each step's file
+// is looked up before the clock starts, so only the system calls are timed.
 double replay(const bench::scratch& s, const std::vector<io_step>& steps, int64_t* sink) {
   struct bare_step {
     io_kind kind;
-    int fd;
+    bare_file file;
     int64_t value;
   };
-  std::map<std::string, int> fds;
-  std::map<platform::file_handle, int> by_handle;
+  std::map<std::string, bare_file> files;
+  std::map<platform::file_handle, bare_file> by_handle;
   std::vector<bare_step> bare;
   bare.reserve(steps.size());
   for (const io_step& st : steps) {
     if (st.kind == io_kind::open) {
-      if (!fds.count(st.name)) {
-        fds[st.name] = open(real_path(s, st.name).c_str(), O_RDONLY);
-        if (fds[st.name] < 0) bench::give_up("cannot open " + real_path(s, st.name));
+      if (!files.count(st.name)) {
+        files[st.name] = open_bare(s.real_path(st.name));
+        if (files[st.name] == kNoFile) bench::give_up("cannot open " + s.real_path(st.name));
       }
-      by_handle[st.handle] = fds[st.name];
+      by_handle[st.handle] = files[st.name];
     }
     bare.push_back({st.kind, by_handle.at(st.handle), st.value});
   }
   unsigned char buffer[16];
-  struct stat info;
   const auto start = clock_type::now();
   for (const bare_step& st : bare) {
     switch (st.kind) {
       case io_kind::open:
-        lseek(st.fd, 0, SEEK_SET);
+        seek_bare(st.file, 0);
         break;
       case io_kind::read: {
-        const ssize_t n = read(st.fd, buffer, static_cast<size_t>(st.value));
+        const int64_t n = read_bare(st.file, buffer, st.value);
         *sink += n > 0 ? buffer[0] : 0;
         break;
       }
       case io_kind::seek:
-        lseek(st.fd, st.value, SEEK_SET);
+        seek_bare(st.file, st.value);
         break;
       case io_kind::size:
-        if (fstat(st.fd, &info) == 0) *sink += info.st_size;
+        *sink += size_bare(st.file);
         break;
     }
   }
   const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-  for (auto& [name, fd] : fds) close(fd);
+  for (auto& [name, file] : files) close_bare(file);
   return seconds;
 }
 
@@ -242,8 +278,10 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* label = argc > 1 ? argv[1] : "job";
   bench::scratch s;
+  scratch_answers = s.answers("job");
   const size_t data_bytes = make_folder(s);
   std::vector<double> tool, bare, ratio;
   std::vector<io_step> steps;
@@ -264,9 +302,9 @@ int main() {
                              [](const io_step& st) { return st.kind == io_kind::size; });
   std::printf("one-byte reads %ld, size queries %ld, output lines %d (checksum %lld)\n", reads,
               sizes, kRasterValues * kDataFiles, static_cast<long long>(sink));
-  std::printf("job: %.3f s for %d raster values over %d data files of %zu bytes, bare reads "
+  std::printf("%s: %.3f s for %d raster values over %d data files of %zu bytes, bare reads "
               "%.3f s, ratio %.2f\n",
-              median(tool), kRasterValues, kDataFiles, data_bytes, median(bare), median(ratio));
+              label, median(tool), kRasterValues, kDataFiles, data_bytes, median(bare), median(ratio));
   std::fflush(stdout);
   return 0;
 }

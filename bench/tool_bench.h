@@ -1,11 +1,12 @@
-// Shared by the tool's benchmarks: a fresh runtime with its text page, drive D: mapped to a
-// folder through a private configuration, main_routine on a thread of its own, keys reported
-// as the window reports them, and the page's rows.
+// Shared by the tool's benchmarks: a fresh runtime with its text page, a scratch folder the
+// tool is told about by its answers (on Linux drive D: mapped to it through a private
+// configuration, on Windows its real drive and path), main_routine on a thread of its own,
+// keys reported as the window reports them, and the page's rows.
 #pragma once
 
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include "tests/tool/routine_thread.h"
 
@@ -24,12 +29,18 @@ struct scratch;
 // The scratch folder of the running benchmark, if any.
 inline scratch* live_scratch = nullptr;
 
-// A scratch folder under /tmp with D: mapped to its "drive" subfolder; removed at exit, and by
-// give_up.
+// A scratch folder in the temporary folder, its "drive" subfolder reached by the tool's
+// answers (D: mapped to it on Linux); removed at exit, and by give_up.
 struct scratch {
   fs::path root;
   fs::path drive;
   scratch() {
+#ifdef _WIN32
+    root = fs::temp_directory_path() / ("bench_tool-" + std::to_string(::_getpid()));
+    fs::create_directories(root);
+    drive = root / "drive";
+    fs::create_directories(drive);
+#else
     char pattern[] = "/tmp/bench_tool-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     root = pattern;
@@ -38,6 +49,7 @@ struct scratch {
     fs::create_directories(root / "config" / "xyraster" / "drives");
     fs::create_symlink(drive, root / "config" / "xyraster" / "drives" / "d");
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+#endif
     live_scratch = this;
   }
   ~scratch() {
@@ -50,6 +62,26 @@ struct scratch {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
   }
+  // The answers to the tool's first two questions, each ending in Enter, that name the
+  // folder `folder` of the drive.
+  std::string answers(const std::string& folder) const {
+#ifdef _WIN32
+    const std::string path = (drive / folder).string();  // "C:\...\drive\folder"
+    return path.substr(0, 1) + "\r" + path.substr(3) + "\r";
+#else
+    return "D\r" + folder + "\r";
+#endif
+  }
+  // The real path of a name the tool opened: on Linux "D:\" stands for the drive folder.
+  std::string real_path(std::string name) const {
+#ifdef _WIN32
+    return name;
+#else
+    name = name.substr(3);  // "D:\"
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return (drive / name).string();
+#endif
+  }
 };
 
 using xytest::closing_prompt_shown;
@@ -57,6 +89,15 @@ using xytest::fresh_tool_runtime;
 using xytest::shown_row;
 using xytest::start_main_routine;
 using xytest::type_keys;
+
+// Types `keys` one at a time, each given time to be taken (the key buffer holds 15 keys and
+// the line editor takes one every 10 ms): for answers longer than the buffer.
+inline void type_keys_paced(const std::string& keys) {
+  for (char c : keys) {
+    type_keys(std::string(1, c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 // Ends the benchmark with `message` on standard error, its scratch folder removed. Threads of
 // the run may still be working, so nothing else is cleaned up.
