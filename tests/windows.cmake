@@ -27,7 +27,7 @@ function(xy_windows_test_folder folder)
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${folder})
   file(MAKE_DIRECTORY ${scratch})
   add_test(NAME ${folder} COMMAND ${target} WORKING_DIRECTORY ${scratch})
-  set_tests_properties(${folder} PROPERTIES LABELS "wine" TIMEOUT 600)
+  set_tests_properties(${folder} PROPERTIES LABELS unit TIMEOUT 600)
   add_dependencies(xy_windows_tests ${target})
 endfunction()
 
