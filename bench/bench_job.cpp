@@ -175,7 +175,7 @@ double run_tool(std::vector<io_step>* steps, bool record) {
   platform::set_os(rec);
   bench::fresh_tool_runtime();
   bench::start_main_routine();
-  bench::type_keys_paced(scratch_answers + "List\r");
+  bench::type_keys(scratch_answers + "List\r");
   bench::wait_or_die(bench::closing_prompt_shown, "the closing prompt");
   const double seconds = std::chrono::duration<double>(rec->last_call - rec->first_open).count();
   if (record) {

@@ -89,14 +89,6 @@ using xytest::fresh_tool_runtime;
 using xytest::shown_row;
 using xytest::start_main_routine;
 using xytest::type_keys;
-
-// Types `keys` one at a time, each given time to be taken (the key buffer holds 15 keys and
-// the line editor takes one every 10 ms): for answers longer than the buffer.
-inline void type_keys_paced(const std::string& keys) {
-  for (char c : keys) {
-    type_keys(std::string(1, c));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 // Ends the benchmark with `message` on standard error, its scratch folder removed. Threads of

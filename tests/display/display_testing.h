@@ -59,7 +59,7 @@ class FrameTest : public ScreenTest {
     const auto file = save_frame_picture(std::string(info->test_suite_name()) + "." +
                                              info->name(),
                                          f->pixels, f->frame_width, f->frame_height);
-    std::printf("newest frame written to %s\n", file.c_str());
+    std::printf("newest frame written to %s\n", file.string().c_str());
   }
 
   void put(int col, int row, uint8_t code, uint8_t attr) {

@@ -2,14 +2,14 @@
 // compressed) in the test program's build folder.
 #pragma once
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace xytest {
 
@@ -92,9 +92,9 @@ inline std::vector<uint8_t> png_of(const uint32_t* pixels, int width, int height
   return out;
 }
 
-// The folder of the running test program (in the build tree), from /proc/self/exe.
+// The folder of the running test program (in the build tree), as the machine names it.
 inline std::filesystem::path program_folder() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  return std::filesystem::path(platform::native_services().module_file_name()).parent_path();
 }
 
 // Writes the frame to <program folder>/frame-pictures/<name>.png and returns the path.

@@ -2,7 +2,11 @@
 // with injected platform failures, the end-of-file rules, byte 26, close one or all.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "tests/files/files_test_util.h"
+#include "tests/support/wine.h"
 
 namespace xytest {
 namespace {
@@ -11,35 +15,61 @@ using platform::call;
 
 using FileOpenTest = FilesTest;
 
+// Whether the system refuses to write a file whose write permission is off. Windows does;
+// Wine keeps the read-only attribute in the Unix permission bits, which root passes, and
+// the Linux layer looks at the bits itself.
+bool write_protection_holds(const std::string& read_only_file) {
+#ifdef _WIN32
+  const HANDLE h = CreateFileA(read_only_file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(h);
+  return false;
+#else
+  (void)read_only_file;
+  return true;
+#endif
+}
+
 TEST_F(FileOpenTest, OpenErrorsFromRealFiles) {
   dir_.write("data.csv", "1,2\r\n");
   dir_.write("readonly.csv", "1\r\n");
   ASSERT_EQ(chmod(dir_.at("readonly.csv").c_str(), 0444), 0);
   dir_.make_folder("folder");
-  drive_config drives;
-  const struct {
+#ifndef _WIN32
+  drive_config drives;  // no letter but C: and Z: mapped, whatever the user's configuration
+#endif
+  struct row {
     std::string name;
     int32_t mode;
     uint32_t error;
-  } rows[] = {
+  };
+  std::vector<row> rows = {
       {dir_.at("missing.csv"), rt::kOpenModeInput, 53},
       {dir_.at("nofolder/data.csv"), rt::kOpenModeInput, 76},
       {dir_.at("nofolder/out.csv"), rt::kOpenModeOutput, 76},
       {dir_.at("folder"), rt::kOpenModeInput, 70},
       {dir_.at("folder"), rt::kOpenModeOutput, 70},
-      {dir_.at("folder/"), rt::kOpenModeInput, 76},
-      {dir_.at("readonly.csv"), rt::kOpenModeOutput, 70},
-      {dir_.at("readonly.csv"), rt::kOpenModeAppend, 70},
+      // Wine answers a folder named with a trailing separator with 5 (access denied), where
+      // Windows and the Linux layer say 3 (path not found).
+      {dir_.at("folder/"), rt::kOpenModeInput, under_wine() ? 70u : 76u},
       {"Q:\\nowhere\\data.csv", rt::kOpenModeInput, 76},
       {dir_.at("bad?name.csv"), rt::kOpenModeOutput, 53},
       {"COM:", rt::kOpenModeOutput, 64},
       {"com0:", rt::kOpenModeInput, 64},
       {"COM1:9600,N,8,1", rt::kOpenModeOutput, 68},
   };
+  if (write_protection_holds(dir_.at("readonly.csv"))) {
+    rows.push_back({dir_.at("readonly.csv"), rt::kOpenModeOutput, 70});
+    rows.push_back({dir_.at("readonly.csv"), rt::kOpenModeAppend, 70});
+  } else {
+    std::printf("the read-only rows are left out: this system writes read-only files\n");
+  }
   for (const auto& row : rows) {
     open_file(row.name, row.mode);
     EXPECT_EQ(take_error(), row.error) << row.name << " mode " << row.mode;
     EXPECT_EQ(rt::file_number_state(1), 0) << row.name << ": nothing stays open";
+    rt::file_close(0, false);  // a wrong open would take every later row down with it
   }
   EXPECT_EQ(dir_.read("readonly.csv"), "1\r\n");
 }
@@ -262,6 +292,7 @@ TEST_F(FileOpenTest, EndOfFileWithoutAFileSizeFallsBackOnTheEndFlag) {
   EXPECT_FALSE(rt::error_pending());
 }
 
+#ifndef _WIN32  // /dev/full and drive letters mapped to folders exist on Linux only.
 TEST_F(FileOpenTest, FullDeviceThroughADriveMapping) {
   drive_config drives;
   drives.map('X', "/dev");
@@ -272,6 +303,7 @@ TEST_F(FileOpenTest, FullDeviceThroughADriveMapping) {
   EXPECT_EQ(take_error(), 75u);
   EXPECT_EQ(rt::slot_ref(rt::file_number_slot(1)).column, 1) << "column moves only after a write";
 }
+#endif
 
 TEST_F(FileOpenTest, BytesWrittenBeforeAFailedWriteStayInTheFile) {
   open_file(dir_.at("out.csv"), rt::kOpenModeOutput);

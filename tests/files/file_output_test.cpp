@@ -1,8 +1,10 @@
 // Sequential output: the bytes file_print writes, the column it keeps for print zones, and the
 // checks before writing.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "runtime/errors/statements.h"
 #include "tests/files/files_test_util.h"
@@ -106,6 +108,7 @@ TEST_F(FileOutputTest, ScreenDeviceOutputGoesToTheScreenHook) {
   EXPECT_FALSE(rt::error_pending()) << "without a hook, screen output is dropped";
 }
 
+#ifndef _WIN32  // POSIX FIFOs (mkfifo) and their broken pipe exist on Linux only.
 // Output to a FIFO whose reader has gone: the write raises 75 like any other failed write,
 // the error dialog reports it after the statement, and on Yes the routine goes on.
 TEST_F(FileOutputTest, APipeWhoseReaderHasGoneRaises75ThroughTheDialog) {
@@ -136,6 +139,7 @@ TEST_F(FileOutputTest, APipeWhoseReaderHasGoneRaises75ThroughTheDialog) {
   rt::file_close(1, true);
   EXPECT_FALSE(rt::error_pending());
 }
+#endif
 
 }  // namespace
 }  // namespace xytest

@@ -4,10 +4,10 @@
 // prompt.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "runtime/errors/statements.h"
 #include "runtime/files/file_ops.h"
@@ -114,6 +114,9 @@ TEST_F(ProgramEnd, StopRequestAtThePromptIsAcknowledgedWithinOnePoll) {
 // A routine as the tool's dialogue ends: one typed answer, the stop check after it, then the
 // closing prompt.
 rt::rt_string* g_answer = nullptr;
+
+// The status of a death-test child that had not ended after 30 s.
+constexpr int kHung = 124;
 void answer_then_end() {
   rt::input_targets[1] = g_answer;
   rt::input_types[1] = rt::kInputTypeString;
@@ -123,8 +126,8 @@ void answer_then_end() {
 }
 
 // Every way of ending, at the two places where the program thread waits for the user, ends
-// the process through the orderly exit with status 0. A run that hung would be ended by the
-// alarm, with a signal instead of the status.
+// the process through the orderly exit with status 0. A run that hung is ended by the
+// watchdog thread, with status kHung instead.
 TEST_F(ProgramEnd, CloseRequestOrStopChordEndTheRunInTheEditorAndAtThePrompt) {
   enum moment { in_editor, at_prompt };
   enum trigger { close_request, stop_chord, key_at_prompt };
@@ -143,7 +146,10 @@ TEST_F(ProgramEnd, CloseRequestOrStopChordEndTheRunInTheEditorAndAtThePrompt) {
     SCOPED_TRACE(r.what);
     EXPECT_EXIT(
         {
-          alarm(30);
+          std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::_Exit(kHung);
+          }).detach();
           // Composition off before the answer, so the prompt's auto_display 1 marks the end
           // of the discarding of waiting keys.
           rt::auto_display.store(0);

@@ -89,7 +89,12 @@ TEST_F(Startup, StepsRecordDirectoriesCommandLineAndClockBase) {
   rt::startup_before_threads(3, const_cast<char**>(argv));
 
   const std::string module = platform::native_services().module_file_name();
-  const std::string folder = module.substr(0, module.rfind('/'));
+#ifdef _WIN32
+  const char* const separators = "\\/";  // Windows names separate with either
+#else
+  const char* const separators = "/";
+#endif
+  const std::string folder = module.substr(0, module.find_last_of(separators));
   EXPECT_EQ(text_of(rt::program_directory), folder);
   EXPECT_EQ(text_of(rt::command_line), "one two");
   EXPECT_GE(rt::clock_base_midnight_ms, 0);
@@ -211,6 +216,7 @@ std::string start_up_with_module(const std::string& start, const std::string& mo
   return ::testing::internal::GetCapturedStderr();
 }
 
+#ifndef _WIN32  // Folder names holding : ? * \ or ending in a space or dot exist on POSIX only.
 TEST_F(Startup, EntersTheProgramsRealFolderWhateverBytesItsNameHolds) {
   xytest::temp_dir top;
   top.make_folder("start");
@@ -226,19 +232,29 @@ TEST_F(Startup, EntersTheProgramsRealFolderWhateverBytesItsNameHolds) {
     EXPECT_EQ(text_of(rt::start_directory), top.at("start"));
   }
 }
+#endif
 
 TEST_F(Startup, AFolderThatCannotBeEnteredIsReportedAndStartUpGoesOn) {
   xytest::temp_dir top;
   top.make_folder("start");
   top.write("plain", "");
+  // The error is the system's own: Windows says 2 (file not found) for a missing folder and
+  // 267 (not a folder) for a file; the Linux layer says 3 (path not found) for both.
+#ifdef _WIN32
+  const char* const missing_error = "2";
+  const char* const file_error = "267";
+#else
+  const char* const missing_error = "3";
+  const char* const file_error = "3";
+#endif
   const struct {
     std::string module;
     std::string message;
   } rows[] = {
-      {top.at("missing/xyraster"),
-       "xyraster: cannot enter the program's folder \"" + top.at("missing") + "\" (error 3)\n"},
-      {top.at("plain/xyraster"),
-       "xyraster: cannot enter the program's folder \"" + top.at("plain") + "\" (error 3)\n"},
+      {top.at("missing/xyraster"), "xyraster: cannot enter the program's folder \"" +
+                                       top.at("missing") + "\" (error " + missing_error + ")\n"},
+      {top.at("plain/xyraster"), "xyraster: cannot enter the program's folder \"" +
+                                     top.at("plain") + "\" (error " + file_error + ")\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.module);

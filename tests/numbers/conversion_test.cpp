@@ -297,7 +297,13 @@ TEST_F(NumberConversionTest, DecimalValuesMatchScanfBitForBit) {
     std::snprintf(text, sizeof text, "%s%c.%sE%lld", negative ? "-" : "", digits[0],
                   count == 1 ? "0" : digits + 1, static_cast<long long>(exponent));
     double expected = 0;
+#ifdef _WIN32
+    // The mingw C library's scanf does not round correctly (it reads -5.0E125 one unit in the
+    // last place away from the nearest double); its strtod does, as scanf does elsewhere.
+    expected = std::strtod(text, nullptr);
+#else
     ASSERT_EQ(std::sscanf(text, "%lf", &expected), 1);
+#endif
 
     long double value = -1;
     ASSERT_TRUE(rt::number_from_parts(decimal(digits, exponent, negative), &value)) << text;

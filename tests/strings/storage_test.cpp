@@ -1,8 +1,12 @@
 // String storage: descriptors, string_space placement, freeing, compaction and growth,
 // temporaries, the low area and var_area.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <set>
@@ -183,9 +187,24 @@ std::string pattern(size_t n, char seed) {
   return s;
 }
 
+#ifdef _WIN32
+// Reserves the address range from the first allocation boundary (64 KiB) behind `end`, when
+// it is free, so that the buffer ending there cannot grow by more than the gap up to it and
+// must move. Returns the reservation to undo, or null.
+void* block_after(const uint8_t* end) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const uintptr_t unit = info.dwAllocationGranularity;
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + unit - 1) & ~(unit - 1);
+  // Taken already: it blocks growth just the same.
+  return VirtualAlloc(reinterpret_cast<void*>(at), unit, MEM_RESERVE, PAGE_NOACCESS);
+}
+
+void unblock(void* blocker) { VirtualFree(blocker, 0, MEM_RELEASE); }
+#else
 // Maps the page behind `end` (when it is free), so that the buffer ending there cannot be
 // grown where it is and must move. Returns the mapping to undo, or null.
-void* block_page_after(const uint8_t* end) {
+void* block_after(const uint8_t* end) {
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t at = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
   void* p = mmap(reinterpret_cast<void*>(at), page, PROT_NONE,
@@ -197,6 +216,9 @@ void* block_page_after(const uint8_t* end) {
   }
   return p;
 }
+
+void unblock(void* blocker) { munmap(blocker, static_cast<size_t>(sysconf(_SC_PAGESIZE))); }
+#endif
 
 TEST_F(Storage, FullSpaceCompactsOrGrowsKeepingEveryString) {
   // a 200,000 bytes at 0; m 500,000 and t 100,000 (temporaries) behind it; c 50,000; then a
@@ -221,9 +243,9 @@ TEST_F(Storage, FullSpaceCompactsOrGrowsKeepingEveryString) {
     if (c.free_m) str_free(live[1]);
 
     const uint8_t* old_base = string_space.base;
-    void* blocker = block_page_after(string_space.base + string_space.size);
+    void* blocker = block_after(string_space.base + string_space.size);
     rt_string* fresh = str_new(250000, true);
-    if (blocker) munmap(blocker, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+    if (blocker) unblock(blocker);
     EXPECT_EQ(string_space.size, c.size_after);
     if (!c.free_m) {
       EXPECT_NE(string_space.base, old_base);  // every string had to move

@@ -8,8 +8,9 @@
 
 namespace xytest {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with all it holds when destroyed. The
-// helpers throw std::runtime_error when the file system refuses, which fails the test.
+// A fresh folder under $TMPDIR (or /tmp), on Windows under the user's temporary folder
+// (GetTempPath), removed with all it holds when destroyed. The helpers throw
+// std::runtime_error when the file system refuses, which fails the test.
 class temp_dir {
  public:
   temp_dir();
@@ -17,9 +18,12 @@ class temp_dir {
   temp_dir(const temp_dir&) = delete;
   temp_dir& operator=(const temp_dir&) = delete;
 
-  // The folder's real path (links resolved), without a trailing '/'.
+  // The folder's real path (links resolved), without a trailing separator; on Windows a
+  // name with a drive letter ("C:\users\...\xytest-1a2b3c"), which the file layer takes
+  // unchanged.
   const std::string& path() const { return path_; }
-  // path() + "/" + relative.
+  // path() + separator + relative; the separator is '/' on Linux, '\' on Windows (where
+  // '/' inside `relative` is accepted all the same).
   std::string at(std::string_view relative) const;
   // Creates or replaces a file holding `content`, making the folders on the way.
   void write(std::string_view relative, std::string_view content) const;
@@ -58,6 +62,8 @@ class cwd_override {
   std::string old_;
 };
 
+#ifndef _WIN32
+// Linux only: Windows drive letters are the machine's own and cannot be mapped by a test.
 // A drive-letter configuration of the test's own: XDG_CONFIG_HOME points at a temporary
 // folder for the object's lifetime, so only letters mapped here (plus the built-in C: and
 // Z:) exist.
@@ -71,5 +77,6 @@ class drive_config {
   temp_dir config_;
   env_override xdg_;
 };
+#endif
 
 }  // namespace xytest

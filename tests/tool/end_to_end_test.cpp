@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/wine.h"
 #include "tests/tool/tool_run.h"
 
 namespace {
@@ -20,8 +21,16 @@ using files = std::map<std::string, std::string>;
 
 constexpr int kIdYes = platform::kIdYes;
 constexpr int kIdNo = platform::kIdNo;
-constexpr char kFolder[] = "Data/Wells/";  // D:\Data\Wells on disk, below the drive's folder
-const answers kWells{"D", "Data\\Wells", "List"};
+constexpr char kFolder[] = "Data/Wells/";  // below the run's folder
+
+// The answers that name kFolder and its list "List.CSV".
+answers wells(const tool_run& run) {
+  return {run.disk(), run.folder_answer("Data\\Wells"), "List"};
+}
+
+// The error of opening a folder's name with a trailing separator: 76 (path not found) on
+// Windows and Linux; Wine answers such a name with access denied, 70.
+const char* const kFolderNameError = xytest::under_wine() ? "70" : "76";
 
 // The rows the dialogue leaves on the page (rows 1-13) for `a`; the first result line goes
 // on row 14.
@@ -120,7 +129,7 @@ const run_case kCases[] = {
      {},
      // The empty name's output is B.CSV; its value comes from a zero-width interval (0).
      {{"B.CSV", "5,0\r\n"}, {"SiteB.CSV", "5,-50\r\n"}},
-     {"Unhandled Error #76 | Line: 78 (in main module)",
+     {std::string("Unhandled Error #") + kFolderNameError + " | Line: 78 (in main module)",
       "Unhandled Error #52 | Line: 79 (in main module)",
       "Unhandled Error #52 | Line: 80 (in main module)",
       "Unhandled Error #52 | Line: 89 (in main module)"},
@@ -220,7 +229,7 @@ TEST_P(EndToEnd, OutputFilesBoxesAndPage) {
   run.backend().answer_boxes(c.box_answers, kIdYes);
 
   run.start();
-  ASSERT_TRUE(run.answer(kWells)) << "the dialogue did not take the answers";
+  ASSERT_TRUE(run.answer(wells(run))) << "the dialogue did not take the answers";
   if (c.closing_prompt) {
     ASSERT_TRUE(run.close_at_prompt()) << "no closing prompt, or it did not end the run";
   } else {
@@ -230,7 +239,7 @@ TEST_P(EndToEnd, OutputFilesBoxesAndPage) {
 
   EXPECT_EQ(files_below(run.folder()), expected_files);
   EXPECT_EQ(run.error_boxes(), c.boxes);
-  EXPECT_EQ(tool_run::rows(), page_after(kWells, c.lines, c.closing_prompt));
+  EXPECT_EQ(tool_run::rows(), page_after(wells(run), c.lines, c.closing_prompt));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(kCases),
@@ -256,7 +265,7 @@ TEST(EndToEndKeys, AKeyMidRunEndsTheRunAtTheNextKeyCheck) {
   run.folder().write(std::string(kFolder) + "Long1.csv", "0,0\r\n10,100\r\n");
 
   run.start();
-  ASSERT_TRUE(run.answer(kWells));
+  ASSERT_TRUE(run.answer(wells(run)));
   ASSERT_TRUE(tool_run::wait_for([] { return xytest::shown_row(14) == "Long1.csv,1,-10"; }));
   xytest::type_keys("x");
   ASSERT_TRUE(run.close_at_prompt());
@@ -286,6 +295,8 @@ TEST(EndToEndKeys, AKeyMidRunEndsTheRunAtTheNextKeyCheck) {
 
 namespace {
 
+#ifndef _WIN32  // Name bytes read as UTF-8 or code page 1252 is the Linux file layer's way;
+                // Windows reads them in its ANSI code page alone.
 // Names beyond ASCII through the whole tool: the folder and list are typed in code page 1252
 // (0xFC is "ü") and found under their UTF-8 names on disk; the list names its data files in
 // UTF-8 and in 1252, and both reach the one UTF-8 file. The output name is cut from the data
@@ -324,5 +335,6 @@ TEST(EndToEndNames, TypedCodePage1252AndListedUtf8MeetInUtf8Names) {
                         "Messstelle S\xFC" "dA.csv,10,-100"},
                        true));
 }
+#endif
 
 }  // namespace

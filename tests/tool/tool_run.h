@@ -1,5 +1,6 @@
 // One headless run of the interpolation tool: a fresh runtime with its text page, a fixture
-// folder in a temporary directory reached as drive D:, main_routine on a thread of its own,
+// folder in a temporary directory (reached as drive D: on Linux, by its own drive letter on
+// Windows), main_routine on a thread of its own,
 // keys reported at key_down_event as the window would, message boxes answered by script, and
 // the page's rows read back once the run has ended.
 #pragma once
@@ -38,7 +39,9 @@ class tool_run {
   tool_run() {
     backend_ = &scripted();
     fresh_tool_runtime();
+#ifndef _WIN32
     drives_.map('d', folder_.path());
+#endif
   }
 
   // The run's thread stays parked for good once the run has ended: it is left behind, and
@@ -52,8 +55,22 @@ class tool_run {
     }
   }
 
-  // The folder that D:\ stands for.
+  // The folder the answers of disk() and folder_answer("") name.
   const temp_dir& folder() const { return folder_; }
+
+  // The answers to the disk and folder questions that reach the folder `relative` (with '\'
+  // between its parts) below folder(). On Linux the drive D: mapped to folder(); on Windows,
+  // where drive letters are the machine's own, folder()'s real drive and path.
+#ifdef _WIN32
+  std::string disk() const { return folder_.path().substr(0, 1); }
+  std::string folder_answer(const std::string& relative) const {
+    const std::string below_root = folder_.path().substr(3);  // after "C:\"
+    return relative.empty() ? below_root : below_root + "\\" + relative;
+  }
+#else
+  std::string disk() const { return "D"; }
+  std::string folder_answer(const std::string& relative) const { return relative; }
+#endif
   platform::scripted_backend& backend() { return *backend_; }
 
   // Starts main_routine as program_thread would run it.
@@ -128,7 +145,9 @@ class tool_run {
   platform::scripted_backend* backend_ = nullptr;
   bool started_ = false;
   temp_dir folder_;
+#ifndef _WIN32
   drive_config drives_;
+#endif
 };
 
 }  // namespace xytest

@@ -1,5 +1,5 @@
 // The README's worked example, exactly as shipped under examples/: the folder copied to a
-// temporary drive D:, the three answers of the README, the outputs compared with the files
+// temporary folder (drive D: on Linux), the three answers of the README, the outputs compared with the files
 // the README shows, and the page.
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(WorkedExample, TheReadmeAnswersGiveTheReadmeOutputs) {
   }
 
   run.start();
-  ASSERT_TRUE(run.answer({"D", "wells", "List"}));
+  ASSERT_TRUE(run.answer({run.disk(), run.folder_answer("wells"), "List"}));
   ASSERT_TRUE(run.close_at_prompt());
 
   int compared = 0;
