@@ -89,7 +89,6 @@ using xytest::fresh_tool_runtime;
 using xytest::shown_row;
 using xytest::start_main_routine;
 using xytest::type_keys;
-}
 
 // Ends the benchmark with `message` on standard error, its scratch folder removed. Threads of
 // the run may still be working, so nothing else is cleaned up.
