@@ -3,7 +3,6 @@
 #include "runtime/keyboard/input_fields.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -196,11 +195,13 @@ void store_float(uint32_t width, long double value, void* target) {
 }
 
 // The double that "%lf" reads from the start of `text`; 0 when no number starts there (an
-// empty text, "-", ".").
+// empty text, "-", "."). The C standard defines that conversion as strtod's, which is called
+// here: it rounds correctly in every C library this builds with, and not every scanf does
+// (mingw's reads some texts a unit in the last place away).
 double read_double(const std::string& text) {
-  double value = 0.0;
-  if (std::sscanf(text.c_str(), "%lf", &value) != 1) return 0.0;
-  return value;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? 0.0 : value;
 }
 
 bool float_check(uint32_t width, std::string_view text, void* target) {

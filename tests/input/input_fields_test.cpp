@@ -245,6 +245,9 @@ TEST(InputFields, ExtendedPrecisionHoldsTheWidenedDouble) {
       {"-123.456", -123.456, -123.456L},
       {"3.14159265358979323846", 3.14159265358979323846, 3.14159265358979323846L},
       {"1.23456789012345678e300", 1.23456789012345678e300, 1.23456789012345678e300L},
+      // Read correctly rounded, as the C standard's conversion does: a scanf that rounds
+      // this one a unit in the last place away (mingw's) must not be the reader.
+      {"-5.0E125", -5.0E125, -5.0E125L},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
