@@ -67,6 +67,13 @@ TEST_F(NumberTextTest, SingleFormsExactBytes) {
       {std::numeric_limits<float>::max(), " 3.402823E+38"},
       {9.9999998e-6f, " .00001"},
       {-12345678.0f, "-1.234568E+07"},
+      // Exact ties at the seventh digit round to the even digit, as the C library's
+      // formatting does in the default rounding mode (not half away from zero).
+      {10000005.0f, " 1E+07"},
+      {12345685.0f, " 1.234568E+07"},
+      {1234568.5f, " 1234568"},
+      {-1234568.5f, "-1234568"},
+      {12345675.0f, " 1.234568E+07"},  // an odd digit rounds up either way
       // Non-finite values have a text of their own.
       {std::numeric_limits<float>::infinity(), " inf"},
       {-std::numeric_limits<float>::infinity(), "-inf"},
