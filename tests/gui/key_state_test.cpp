@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::posix_services;
+using platform::native_services;
 
 bool toggled(int vk) { return (native_services().key_state(vk) & 0x0001) != 0; }
 bool held(int vk) { return (native_services().key_state(vk) & 0x8000) != 0; }
