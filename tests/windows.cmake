@@ -4,14 +4,6 @@
 add_custom_target(xy_windows_tests)
 add_dependencies(xy_windows_tests xyraster)
 
-# The shared helpers, without the one that starts POSIX processes and X servers.
-file(GLOB XY_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
-list(FILTER XY_TEST_SUPPORT EXCLUDE REGEX "/child_process\\.cpp$")
-add_library(xy_test_support STATIC ${XY_TEST_SUPPORT})
-target_link_libraries(xy_test_support PUBLIC xyruntime GTest::gtest)
-target_compile_definitions(xy_test_support PUBLIC
-  XY_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
-
 # One program per folder, as on Linux, from the folder's *_test.cpp less those named in
 # EXCLUDE (files whose every case is about Linux alone). Each runs in a scratch folder of
 # the build tree, so a file it leaves in its current directory never lands among the sources.
