@@ -7,10 +7,8 @@
 #include "display/cursor_shape.h"
 #include "display/frame_table.h"
 #include "display/glyphs.h"
-#include "platform/platform.h"
 #include "runtime/errors/errors.h"
 #include "runtime/frame/display_slot.h"
-#include "runtime/frame/flags.h"
 
 namespace display {
 
@@ -270,34 +268,17 @@ bool compose_text_page(pixel_frame* frame) {
   return true;
 }
 
-// Acknowledges a pending display_pause request and gives the requester the processor once.
-void acknowledge_pause() {
-  int32_t requested = rt::kPauseRequested;
-  if (rt::display_pause.compare_exchange_strong(requested, rt::kPauseAcknowledged)) {
-    platform::os().sleep_ms(0);
-  }
-}
-
 }  // namespace
 
 void compose_frame() {
-  // A one-off request counts only for a composition that starts after it was made: one
-  // already under way may have read the page before the requester's last change.
-  const bool once_requested = rt::auto_display.load() == -1;
-  acknowledge_pause();
-  if (rt::display_pause.load() == rt::kPauseIdle) {
-    pixel_frame* frame = frame_take();
-    if (frame == nullptr) {
-      rt::alert_text(kNoFrameText);
-      return;
-    }
-    const bool drawn = compose_text_page(frame);
-    if (drawn) rt::compare_valid.store(1);
-    frame_finish(frame, drawn);
+  pixel_frame* frame = frame_take();
+  if (frame == nullptr) {
+    rt::alert_text(kNoFrameText);
+    return;
   }
-  acknowledge_pause();
-  int32_t once = -1;
-  if (once_requested) rt::auto_display.compare_exchange_strong(once, 0);
+  const bool drawn = compose_text_page(frame);
+  if (drawn) rt::compare_valid.store(1);
+  frame_finish(frame, drawn);
 }
 
 void composition_reset() {

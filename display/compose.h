@@ -23,9 +23,8 @@ extern std::atomic<int32_t> software_layer;
 extern std::vector<uint8_t> cell_snapshot;
 extern uint32_t palette_snapshot[rt::kPaletteEntries];
 
-// Composes one frame from the visible page (display_thread only). Acknowledges a
-// display_pause request at its start and end and composes nothing while one is pending.
-// Takes a frame from frame_table; when the page, its palette, the blink or cursor phase
+// Composes one frame from the visible page (display_thread, through the composition slot,
+// which holds it back while a page change holds the display: display_pause). Takes a frame from frame_table; when the page, its palette, the blink or cursor phase
 // (bit 3 of composition_count) or the cursor cell changed, or compare_valid is 0, draws it
 // (changed cells over a copy of the previous frame) and makes it ready; otherwise gives it
 // back. Updates latest_frame_number. Failures show an "Alert" box and are not reported.

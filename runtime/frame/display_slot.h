@@ -19,8 +19,12 @@ extern std::atomic<uint32_t> composition_count;
 
 constexpr uint32_t kPhaseBit = 8;  // composition_count bit of the blink and cursor phase
 
-// One composition slot, run by display_thread on every second pass: composes when
-// auto_display is non-zero, then counts the slot either way.
+// One composition slot, run by display_thread on every second pass. When auto_display is
+// non-zero: acknowledges a display_pause request, composes through compose_entry unless a
+// page change holds the display (display_pause not idle), acknowledges again, and ends a
+// kAutoDisplayOnce request that was there when the slot began. Then counts the slot either
+// way. A front end's composer only composes: whatever it does, the program thread's waits
+// for the display side end here.
 void composition_slot();
 
 }  // namespace rt

@@ -40,6 +40,9 @@ extern std::atomic<int32_t> display_lost;
 extern std::atomic<int32_t> exit_claimed;
 // Writers: program_end (1), the line editor. Reader: display_thread (compose when nonzero).
 extern std::atomic<int32_t> auto_display;
+// auto_display's value for "compose once more, then stop": the composition slot sets it to
+// 0 after the first composition that began once it was set.
+constexpr int32_t kAutoDisplayOnce = -1;
 
 // Puts every flag back to its start value (start-up, and tests between runs).
 void flags_reset();

@@ -28,8 +28,6 @@ constexpr int32_t kTabStop = 8;
 constexpr int32_t kErrNoSnapshot = 516;
 constexpr int32_t kErrNoWorkCopy = 517;
 constexpr int32_t kCopyFailed = -1;  // image_copy's answer when memory cannot be had
-// auto_display while the display side owes one composition before turning it off.
-constexpr int32_t kComposeOnce = -1;
 
 constexpr uint8_t kKeyBell = 7;
 constexpr uint8_t kKeyBackspace = 8;
@@ -198,8 +196,8 @@ void line_editor::finish() {
   if (saved_auto_display_ == 0) {
     // One more frame shows the finished line before composition stops again. Without a
     // display thread nothing would compose it; once the process is ending nothing will.
-    auto_display.store(kComposeOnce);
-    while (auto_display.load() == kComposeOnce) {
+    auto_display.store(kAutoDisplayOnce);
+    while (auto_display.load() == kAutoDisplayOnce) {
       if (display_started.load() == 0 || stop_request.load() != 0) {
         auto_display.store(0);
         break;

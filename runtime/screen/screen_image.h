@@ -98,7 +98,7 @@ extern uint32_t font_flags[kFontSlots];
 
 // Page-set and text-font changes: 0 idle, 1 requested, 2 acknowledged.
 // Writers: program_thread (0 -> 1 to request, back to 0 to release); display_thread
-// (1 -> 2 to acknowledge, at the start and the end of compose_frame).
+// (1 -> 2 to acknowledge, at the start and the end of each composition slot).
 // Readers: display_thread composes nothing while it is not 0; program_thread waits for 2.
 extern std::atomic<int32_t> display_pause;
 constexpr int32_t kPauseIdle = 0;

@@ -321,7 +321,7 @@ TEST_F(Compose, ChangeOfThePageSetWaitsForTheAcknowledgementThenEveryCellIsRedra
       std::this_thread::yield();
     }
     const int64_t before = newest().number;
-    display::compose_frame();  // acknowledges; composes only once the change is released
+    rt::composition_slot();  // acknowledges; composes only once the change is released
     const auto finish = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done.load() && std::chrono::steady_clock::now() < finish) std::this_thread::yield();
     if (!done.load()) rt::display_pause.store(rt::kPauseAcknowledged);  // release, then fail
@@ -374,7 +374,7 @@ TEST_F(Compose, FailuresOfTheFrameTableShowAlertBoxes) {
 
 // auto_display -1 asks for one composition: the slot composes, then turns it off.
 TEST_F(Compose, AutoDisplayMinusOneComposesOnceThenStops) {
-  rt::auto_display.store(-1);
+  rt::auto_display.store(rt::kAutoDisplayOnce);
   rt::composition_slot();
   EXPECT_EQ(newest().number, 1);
   EXPECT_EQ(rt::auto_display.load(), 0);
@@ -394,12 +394,12 @@ TEST_F(Compose, AutoDisplayMinusOneSetMidCompositionWaitsForTheNextOne) {
   display::frame_table_reset();
   put(2, 1, 'B', 0x07);
   backend_->answer_boxes_with([](const platform::box_record&) {
-    rt::auto_display.store(-1);
+    rt::auto_display.store(rt::kAutoDisplayOnce);
     return platform::kIdOk;
   });
   rt::composition_slot();
   ASSERT_EQ(backend_->boxes().size(), 1u);
-  EXPECT_EQ(rt::auto_display.load(), -1);
+  EXPECT_EQ(rt::auto_display.load(), rt::kAutoDisplayOnce);
   rt::composition_slot();
   EXPECT_EQ(rt::auto_display.load(), 0);
 }
