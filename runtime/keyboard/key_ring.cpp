@@ -45,6 +45,15 @@ bool key_ring_pop(uint8_t* character, uint8_t* scan) {
   return true;
 }
 
+uint32_t key_ring_room() {
+  if (emulated_memory == nullptr) return 0;
+  const uint8_t head = index_byte(kKeyRingHead).load(std::memory_order_acquire);
+  const uint8_t tail = index_byte(kKeyRingTail).load(std::memory_order_acquire);
+  const int span = kKeyRingEnd - kKeyRingFirstSlot;
+  const int waiting = ((tail - head + span) % span) / 2;
+  return static_cast<uint32_t>(kKeyRingCapacity - waiting);
+}
+
 void key_ring_clear() {
   for (uint32_t word : {kKeyRingHead, kKeyRingTail}) {
     index_byte(word).store(kKeyRingFirstSlot, std::memory_order_relaxed);

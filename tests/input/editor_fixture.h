@@ -49,17 +49,14 @@ class EditorTest : public FrameTest {
 
   // Pairs waiting in the ring.
   static int ring_count() {
-    const uint8_t head = std::atomic_ref<uint8_t>(rt::emulated_memory[rt::kKeyRingHead]).load();
-    const uint8_t tail = std::atomic_ref<uint8_t>(rt::emulated_memory[rt::kKeyRingTail]).load();
-    const int span = rt::kKeyRingEnd - rt::kKeyRingFirstSlot;
-    return ((tail - head + span) % span) / 2;
+    return rt::kKeyRingCapacity - static_cast<int>(rt::key_ring_room());
   }
 
   // Presses and releases each key in turn, waiting for room in the ring so none is dropped.
   static void type(const std::vector<int32_t>& codes) {
     for (int32_t code : codes) {
       const auto give_up = std::chrono::steady_clock::now() + kEditorLimit;
-      while (ring_count() >= rt::kKeyRingCapacity && std::chrono::steady_clock::now() < give_up) {
+      while (rt::key_ring_room() == 0 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       rt::key_down_event(code);

@@ -1,4 +1,4 @@
-// The key ring as the program sees it: capacity, order, its bytes in emulated_memory,
+// The key ring as the program sees it: capacity and the room left, order, its bytes in emulated_memory,
 // releases, auto-repeat and a pending error.
 #include <gtest/gtest.h>
 
@@ -15,12 +15,19 @@ uint16_t word_at(uint32_t offset) {
 
 TEST_F(keyboard_test, sixteen_presses_keep_the_first_fifteen_in_order) {
   const std::string letters = "abcdefghijklmnop";
-  for (char c : letters) chord({}, chr(c));
+  EXPECT_EQ(rt::key_ring_room(), 15u);
+  for (size_t i = 0; i < letters.size(); ++i) {
+    chord({}, chr(letters[i]));
+    // The room tells a producer in advance whether its next key would be kept.
+    EXPECT_EQ(rt::key_ring_room(), i < 15 ? 14 - i : 0u) << "after " << letters[i];
+  }
   std::vector<std::string> expected;
   for (char c : letters.substr(0, 15)) expected.push_back(std::string(1, c));
   EXPECT_EQ(drain(), expected);
+  EXPECT_EQ(rt::key_ring_room(), 15u);
   // Room again once read: the ring wraps and keeps order across the end of its slots.
   for (char c : std::string("qrstu")) chord({}, chr(c));
+  EXPECT_EQ(rt::key_ring_room(), 10u);
   EXPECT_EQ(drain(), (std::vector<std::string>{"q", "r", "s", "t", "u"}));
 }
 

@@ -43,20 +43,12 @@ inline void start_main_routine() {
 // The routine has ended: parked after the closing prompt or a No.
 inline bool main_routine_ended() { return (rt::exit_acknowledged.load() & 1) != 0; }
 
-// Pairs waiting in the key ring.
-inline int key_ring_count() {
-  const uint8_t head = std::atomic_ref<uint8_t>(rt::emulated_memory[rt::kKeyRingHead]).load();
-  const uint8_t tail = std::atomic_ref<uint8_t>(rt::emulated_memory[rt::kKeyRingTail]).load();
-  const int span = rt::kKeyRingEnd - rt::kKeyRingFirstSlot;
-  return ((tail - head + span) % span) / 2;
-}
-
 // Reports each byte as a key going down and up (13 is Enter), each once the ring has room
 // for it (up to 30 s): an answer longer than the ring would otherwise lose its tail.
 inline void type_keys(const std::string& keys) {
   for (unsigned char c : keys) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (key_ring_count() >= rt::kKeyRingCapacity &&
+    while (rt::key_ring_room() == 0 &&
            std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
