@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/tool_bench.h"
+#include "platform/forwarding_backend.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,9 +53,9 @@ struct io_step {
 };
 
 // Forwards to the real backend and records the file calls with their handles.
-class recorder final : public platform::services {
+class recorder final : public platform::forwarding_backend {
  public:
-  explicit recorder(platform::services& real) : real_(real) {}
+  explicit recorder(platform::services& real) : forwarding_backend(real) {}
 
   std::vector<io_step> steps;
   bool recording = true;  // off: the calls are only counted, so timing excludes the recording
@@ -73,9 +74,6 @@ class recorder final : public platform::services {
     add({io_kind::read, h, n, {}});
     return real_.read_file(h, b, n, done);
   }
-  bool write_file(platform::file_handle h, const void* b, uint32_t n, uint32_t* done) override {
-    return real_.write_file(h, b, n, done);
-  }
   bool set_file_pointer(platform::file_handle h, int64_t position) override {
     add({io_kind::seek, h, position, {}});
     return real_.set_file_pointer(h, position);
@@ -85,38 +83,9 @@ class recorder final : public platform::services {
     return real_.get_file_size(h, size);
   }
   bool close_handle(platform::file_handle h) override { return note(real_.close_handle(h)); }
-  uint32_t last_error() override { return real_.last_error(); }
-  void set_last_error(uint32_t e) override { real_.set_last_error(e); }
-  platform::mutex_handle create_mutex() override { return real_.create_mutex(); }
-  void wait_mutex(platform::mutex_handle m) override { real_.wait_mutex(m); }
-  void release_mutex(platform::mutex_handle m) override { real_.release_mutex(m); }
-  bool begin_thread(void (*proc)(void*), void* arg) override {
-    return real_.begin_thread(proc, arg);
-  }
-  void sleep_ms(uint32_t ms) override { real_.sleep_ms(ms); }
-  int64_t clock_ms() override { return real_.clock_ms(); }
-  int64_t time64() override { return real_.time64(); }
-  bool local_time(int64_t t, std::tm* out) override { return real_.local_time(t, out); }
-  std::string module_file_name() override { return real_.module_file_name(); }
-  std::string current_directory() override { return real_.current_directory(); }
-  bool change_directory(const char* p) override { return real_.change_directory(p); }
-  bool change_real_directory(const char* p) override { return real_.change_real_directory(p); }
-  [[noreturn]] void exit_process(int code) override {
-    real_.exit_process(code);
-    std::_Exit(code);
-  }
-  [[noreturn]] void exit_process_now(int code) override {
-    real_.exit_process_now(code);
-    std::_Exit(code);
-  }
-  void route_stop_signals(std::atomic<int32_t>* r) override { real_.route_stop_signals(r); }
-  void route_display_loss(std::atomic<int32_t>* l) override { real_.route_display_loss(l); }
   int message_box(platform::window_handle, const char* t, const char*, uint32_t) override {
     bench::give_up(std::string("the run reported: ") + t);
   }
-  int16_t key_state(int k) override { return real_.key_state(k); }
-  void set_extended_precision() override { real_.set_extended_precision(); }
-  void install_fpe_handler(void (*h)(int)) override { real_.install_fpe_handler(h); }
 
  private:
   void add(io_step step) {
@@ -129,7 +98,6 @@ class recorder final : public platform::services {
     last_call = clock_type::now();
     return result;
   }
-  platform::services& real_;
 };
 
 // The generated folder: kDataFiles data files of kPairs ascending pairs, a raster inside
