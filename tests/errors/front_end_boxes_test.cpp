@@ -32,20 +32,32 @@ class no_boxes final : public platform::forwarding_backend {
     std::lock_guard<std::mutex> hold(lock_);
     return shown_;
   }
+  void forget() {
+    std::lock_guard<std::mutex> hold(lock_);
+    shown_.clear();
+  }
 
  private:
   std::mutex lock_;
   std::vector<std::string> shown_;
 };
 
+// Never destroyed: a program thread parked by an earlier No keeps sleeping through whatever
+// backend is installed, after its test has ended.
+no_boxes& the_front_end() {
+  static no_boxes* const front_end = new no_boxes;
+  return *front_end;
+}
+
 class FrontEndBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
     xytest::fresh_runtime();
+    front_end_.forget();
     previous_ = platform::set_os(&front_end_);
   }
   void TearDown() override { platform::set_os(previous_); }
-  no_boxes front_end_;
+  no_boxes& front_end_ = the_front_end();
   platform::services* previous_ = nullptr;
 };
 
