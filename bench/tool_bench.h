@@ -65,12 +65,8 @@ struct scratch {
   // The answers to the tool's first two questions, each ending in Enter, that name the
   // folder `folder` of the drive.
   std::string answers(const std::string& folder) const {
-#ifdef _WIN32
-    const std::string path = (drive / folder).string();  // "C:\...\drive\folder"
-    return path.substr(0, 1) + "\r" + path.substr(3) + "\r";
-#else
-    return "D\r" + folder + "\r";
-#endif
+    const xytest::drive_answers a = xytest::answers_for(drive.string(), folder);
+    return a.disk + "\r" + a.folder + "\r";
   }
   // The real path of a name the tool opened: on Linux "D:\" stands for the drive folder.
   std::string real_path(std::string name) const {

@@ -43,6 +43,23 @@ inline void start_main_routine() {
 // The routine has ended: parked after the closing prompt or a No.
 inline bool main_routine_ended() { return (rt::exit_acknowledged.load() & 1) != 0; }
 
+// The answers to the disk and folder questions that reach `relative` (parts joined by '\')
+// below the real folder `root`: on Linux drive D:, which the caller maps to `root`; on
+// Windows, where drive letters are the machine's own, `root`'s real drive and path.
+struct drive_answers {
+  std::string disk;
+  std::string folder;
+};
+inline drive_answers answers_for(const std::string& root, const std::string& relative) {
+#ifdef _WIN32
+  const std::string below_root = root.substr(3);  // after "C:\"
+  return {root.substr(0, 1), relative.empty() ? below_root : below_root + "\\" + relative};
+#else
+  (void)root;
+  return {"D", relative};
+#endif
+}
+
 // Reports each byte as a key going down and up (13 is Enter), each once the ring has room
 // for it (up to 30 s): an answer longer than the ring would otherwise lose its tail.
 inline void type_keys(const std::string& keys) {

@@ -61,16 +61,10 @@ class tool_run {
   // The answers to the disk and folder questions that reach the folder `relative` (with '\'
   // between its parts) below folder(). On Linux the drive D: mapped to folder(); on Windows,
   // where drive letters are the machine's own, folder()'s real drive and path.
-#ifdef _WIN32
-  std::string disk() const { return folder_.path().substr(0, 1); }
+  std::string disk() const { return answers_for(folder_.path(), "").disk; }
   std::string folder_answer(const std::string& relative) const {
-    const std::string below_root = folder_.path().substr(3);  // after "C:\"
-    return relative.empty() ? below_root : below_root + "\\" + relative;
+    return answers_for(folder_.path(), relative).folder;
   }
-#else
-  std::string disk() const { return "D"; }
-  std::string folder_answer(const std::string& relative) const { return relative; }
-#endif
   platform::scripted_backend& backend() { return *backend_; }
 
   // Starts main_routine as program_thread would run it.
