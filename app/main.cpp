@@ -1,8 +1,12 @@
-// The xyraster executable: answers --help and --version on standard output, or hands the
-// tool's routine, frame composition and the window to the runtime and enters it.
+// The xyraster executable: answers --help and --version on standard output, or picks the
+// front end (window, terminal or batch), hands it and the tool's routine to the runtime and
+// enters it.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "batch/batch.h"
 #include "display/compose.h"
 #include "display/window.h"
 #include "display/window_system.h"
@@ -14,7 +18,7 @@
 namespace {
 
 constexpr char kUsageTop[] =
-    "Usage: xyraster [--help | --version]\n"
+    "Usage: xyraster [--batch | --terminal | --help | --version]\n"
     "\n"
     "Resamples X/Y data series onto a common raster of X values. In its 80x25 text window\n"
     "xyraster asks for a disk letter, a folder and the name of a file list (.CSV implied).\n"
@@ -29,7 +33,19 @@ constexpr char kUsageBottom[] =
     "characters replaced by B.CSV (SiteA.csv gives SiteB.CSV), one line \"X,Y\" per raster\n"
     "value; each line is also shown in the window.\n"
     "\n"
-    "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n";
+    "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n"
+    "\n"
+    "Options:\n"
+    "  --batch      no window: each line of standard input is typed as an answer; the page's\n"
+    "               rows go to standard output as UTF-8 text, an error box to standard error.\n"
+    "               Exit status 0, 2 after an error box (answered No), 3 when the input ends\n"
+    "               while the tool still asks. For example, with D: mapped as above:\n"
+    "                 printf 'D\\nwells\\nList\\n' | xyraster --batch\n"
+    "  --terminal   the page in this terminal instead of a window (80x25 or larger).\n"
+    "  --help       this text.   --version   the version.\n"
+    "Without an option xyraster opens its window when an X display opens, draws in the\n"
+    "terminal when standard input and output are one, and otherwise ends with status 1.\n"
+    "\n";
 
 // --help or --version as the first argument: print and leave without opening a window.
 // Any other arguments stay in the command line the runtime records.
@@ -49,13 +65,29 @@ bool answered_on_terminal(int argc, char** argv) {
   return false;
 }
 
+enum class front_end { window, batch };
+
+// --batch and --terminal pick their front end; otherwise the window when one can be shown,
+// the terminal when the program runs in one, else the window, whose check says what to do.
+front_end chosen_front_end(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) return front_end::batch;
+  return front_end::window;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (answered_on_terminal(argc, argv)) return 0;
-  display::window_front_end_install();
+  switch (chosen_front_end(argc, argv)) {
+    case front_end::batch:
+      batch::batch_front_end_install(STDIN_FILENO, stdout, stderr);
+      break;
+    case front_end::window:
+      display::window_front_end_install();
+      rt::compose_entry = display::compose_frame;
+      rt::window_entry = display::window_run;
+      break;
+  }
   rt::program_entry = rt::main_routine;
-  rt::compose_entry = display::compose_frame;
-  rt::window_entry = display::window_run;
   return rt::process_entry(argc, argv);
 }

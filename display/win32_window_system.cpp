@@ -121,6 +121,8 @@ void set_resizable(bool resizable) {
 }  // namespace
 
 // A Windows program always has its desktop.
+bool window_system_available() { return true; }
+
 void window_system_check() {}
 
 const char* window_system_help() { return ""; }

@@ -9,8 +9,11 @@
 
 namespace display {
 
-// Ends the process with status 1, saying what to do, when no window can be shown (no X
-// display, for example). The process's first thread, before the runtime starts.
+// True when a window can be shown (an X display opens, for example). Any thread, before
+// the runtime starts.
+bool window_system_available();
+// Ends the process with status 1, saying what to do, when no window can be shown. The
+// process's first thread, before the runtime starts.
 void window_system_check();
 // What the program's help says about the window system (may be empty).
 const char* window_system_help();

@@ -20,28 +20,31 @@ constexpr int kNoDisplayStatus = 1;
 [[noreturn]] void no_display() {
   const char* name = XDisplayName(nullptr);
   if (name == nullptr || *name == '\0') {
-    std::fputs("xyraster: no X display: DISPLAY is not set.\n"
-               "xyraster: the tool shows its page in a window; start it from a desktop session,\n"
-               "          or set DISPLAY to a running X server (for example DISPLAY=:0).\n",
-               stderr);
+    std::fputs("xyraster: no X display: DISPLAY is not set.\n", stderr);
   } else {
-    std::fprintf(stderr,
-                 "xyraster: cannot open X display \"%s\".\n"
-                 "xyraster: the tool shows its page in a window; check that the X server runs\n"
-                 "          and that you may use it (DISPLAY, XAUTHORITY).\n",
-                 name);
+    std::fprintf(stderr, "xyraster: cannot open X display \"%s\".\n", name);
   }
+  std::fputs("xyraster: the window needs a desktop session or DISPLAY naming a running X server\n"
+             "          (for example DISPLAY=:0) that you may use (DISPLAY, XAUTHORITY).\n"
+             "xyraster: without a window, run it in a terminal (xyraster --terminal) or from a\n"
+             "          script with the answers on standard input (xyraster --batch).\n",
+             stderr);
   rt::end_process(kNoDisplayStatus);
 }
 
 }  // namespace
 
-void window_system_check() {
+bool window_system_available() {
   platform::ensure_xlib_threads();
-  // The window library would end the process itself without a display: look first.
   Display* probe = XOpenDisplay(nullptr);
-  if (probe == nullptr) no_display();
+  if (probe == nullptr) return false;
   XCloseDisplay(probe);
+  return true;
+}
+
+void window_system_check() {
+  // The window library would end the process itself without a display: look first.
+  if (!window_system_available()) no_display();
 }
 
 const char* window_system_help() {

@@ -16,7 +16,12 @@ using front_end_stop_fn = bool (*)();
 // Set by the front end (the window) before it starts; null: nothing to stop.
 extern std::atomic<front_end_stop_fn> front_end_stop;
 
-// Ends the process with `code`. The first caller stops the front end and exits, running
+// The exit status a front end asks for in place of the one the end gives (a batch run: 2
+// after an error box, 3 when its input ended while the tool still asked); 0: none.
+// Writers: the front end. Reader: end_process.
+extern std::atomic<int> front_end_status;
+
+// Ends the process with `code`, or with front_end_status when that is set. The first caller stops the front end and exits, running
 // the exit handlers on its thread alone (none when the front end says they cannot run, or
 // the display's server has gone: display_lost); a later caller on another thread waits
 // there for the end and never returns. Any thread.

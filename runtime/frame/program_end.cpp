@@ -14,6 +14,8 @@
 
 namespace rt {
 
+std::atomic<bool> closing_prompt_waits{true};
+
 namespace {
 
 constexpr uint32_t kKeyPollMs = 100;
@@ -39,6 +41,10 @@ void program_end() {
   platform::services& os = platform::os();
   file_close(0, false);
   exit_claimed.store(0);
+  if (!closing_prompt_waits.load()) {
+    program_ended.store(1);
+    stop_program_thread();
+  }
   select_output_page(current_visible_page());
   const int32_t last_row = text_rows(*output_page_ref);
   set_scroll_region(last_row, last_row, 1);

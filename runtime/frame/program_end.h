@@ -1,6 +1,8 @@
 // program_end: the closing prompt at the end of a run, and the hand-over to the orderly exit.
 #pragma once
 
+#include <atomic>
+
 namespace rt {
 
 // The text of the closing prompt, alone on the bottom row of the page.
@@ -13,5 +15,9 @@ inline constexpr char kClosingPrompt[] = "Press any key to continue";
 // about 10 ms: the 100 ms between key reads is slept in steps that each look at it. Never
 // returns. program_thread only.
 [[noreturn]] void program_end();
+
+// false: nobody is there to press a key (a batch run), so program_end ends the run right
+// after closing the files, with no prompt. Set by the front end before the threads start.
+extern std::atomic<bool> closing_prompt_waits;
 
 }  // namespace rt

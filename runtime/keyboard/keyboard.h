@@ -77,7 +77,9 @@ void key_down_event(int32_t code);
 // may have been taken before or after the key (a quick Ctrl+Scroll Lock is often over
 // before the listener looks). window_thread.
 void key_down_event_ctrl(int32_t code, bool ctrl_down);
-// How many more pairs the key ring takes now (0 to 15). A key that finds no room is dropped,
+// The pairs the key ring holds at most.
+constexpr uint32_t kKeyRingPairs = 15;
+// How many more pairs the key ring takes now (0 to kKeyRingPairs). A key that finds no room is dropped,
 // as a full keyboard buffer drops it. The room only grows until the producer (window_thread,
 // or the front end that reports keys) queues again, so a producer that waits for room
 // before each key loses none. Any thread.

@@ -19,6 +19,7 @@ namespace rt {
 
 void* input_targets[kInputSlots + 1];
 uint32_t input_types[kInputSlots + 1];
+std::atomic<uint64_t> input_idle_reads{0};
 
 namespace {
 
@@ -175,6 +176,7 @@ bool line_editor::wait_key(uint8_t* k) {
       os.sleep_ms(kKeyPollMs);
       const rt_string* s = inkey_text();
       key.assign(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
+      if (key.empty()) input_idle_reads.fetch_add(1);
     }
     str_release_temps(mark_, 0);
     if (stop_request.load() != 0) return false;

@@ -2,6 +2,7 @@
 // checking the line after every key and taking back a key that would make it unacceptable.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace rt {
@@ -37,6 +38,11 @@ constexpr int32_t kInputLineLimit = 255;
 // low width/8 bytes; extended precision is a long double cell). program_thread only.
 extern void* input_targets[kInputSlots + 1];
 extern uint32_t input_types[kInputSlots + 1];
+
+// Counts the line editor's key reads that found the ring empty (it reads every 10 ms while
+// it waits). A front end that types and has no keys left tells by it that the tool still
+// asks: the count grows after the ring was seen empty. Writer: program_thread. Readers: any.
+extern std::atomic<uint64_t> input_idle_reads;
 
 // Lets the user type one line on the output page into variables 1..count: echo at the
 // cursor, Backspace, Tab as spaces, Enter to end; a key that would make the line

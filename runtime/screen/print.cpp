@@ -8,6 +8,8 @@
 
 namespace rt {
 
+std::atomic<row_discarded_fn> row_discarded_entry{nullptr};
+
 namespace {
 
 enum : uint8_t {
@@ -49,6 +51,7 @@ struct printer {
     ++cursor.row;
     cursor.col = 1;
     if (cursor.row <= page.view_bottom) return;
+    if (row_discarded_fn discarded = row_discarded_entry.load()) discarded(page, page.view_top);
     const size_t to = cell_number(page, 1, page.view_top);
     const size_t from = cell_number(page, 1, page.view_top + 1);
     const size_t count = static_cast<size_t>(page.view_bottom - page.view_top) * page.width;

@@ -1,0 +1,30 @@
+// Batch runs: the answers come from standard input, the page's rows go to standard output,
+// and nothing is drawn. For scripts and CI jobs.
+#pragma once
+
+#include <cstdio>
+
+namespace batch {
+
+// The exit statuses a batch run adds to the tool's own 0.
+constexpr int kBoxStatus = 2;        // an error box was shown (and answered No)
+constexpr int kInputEndedStatus = 3;  // standard input ended while the tool still asked
+
+// Makes batch the front end, before the runtime starts: each line read from the file
+// descriptor `in` is typed as its
+// bytes followed by Enter; every row the page scrolls away, and at the end the rows still
+// on it (up to the last that holds text), are written to `out` as UTF-8 with trailing
+// blanks dropped; a message box writes its caption and text to `err` and is answered No
+// (or OK), and the run ends with kBoxStatus; no key counts as held. The run ends without the
+// closing prompt. Sets the runtime's entries (the front end's loop in place of the window,
+// no composition), its backend and its stop.
+void batch_front_end_install(int in, std::FILE* out, std::FILE* err);
+
+// The front end's loop (rt::window_entry): types the input's lines through key_down_event
+// and key_up_event, waiting for room in the key ring before each key so that none is lost.
+// Once the input has ended it waits; when the line editor is still asking for keys that will
+// never come, it writes a message to `err` and asks for the orderly end with
+// kInputEndedStatus. Never returns: the run ends through display_thread.
+int batch_run(int argc, char** argv);
+
+}  // namespace batch
