@@ -24,8 +24,8 @@ namespace batch {
 
 namespace {
 
-constexpr uint32_t kRoomWaitMs = 1;    // between looks for room in the key ring
-constexpr uint32_t kIdleLookMs = 50;   // between looks at the line editor once input ended
+constexpr uint32_t kRoomWaitMs = 1;  // between looks for room in the key ring
+constexpr uint32_t kLookMs = 2;      // one look at the line editor's reads
 constexpr uint32_t kParkMs = 1000;
 constexpr int32_t kEnter = 13;
 
@@ -77,49 +77,61 @@ bool batch_stop() {
 
 bool ending() { return rt::program_ended.load() != 0 || rt::stop_request.load() != 0; }
 
-// One key as the window reports a typed character: down, then up.
+// One key as the window reports a typed character: down, then up. Waits for room in the
+// ring, so no key is lost however long the line.
 void type_key(int32_t code) {
   while (rt::key_ring_room() == 0 && !ending()) platform::os().sleep_ms(kRoomWaitMs);
   rt::key_down_event(code);
   rt::key_up_event(code);
 }
 
-// Types the input's lines until it ends. A line ends at LF, CR or CR LF: one Enter each;
-// the input's end ends a last line that has no line end.
-void type_input() {
-  char buffer[4096];
-  bool after_cr = false;
-  bool line_open = false;  // bytes typed since the last Enter
-  for (;;) {
-    const ssize_t got = read(g_in, buffer, sizeof buffer);
-    if (got <= 0) {
-      if (line_open) type_key(kEnter);
-      return;
-    }
-    for (ssize_t i = 0; i < got; ++i) {
-      if (ending()) return;
-      const auto byte = static_cast<uint8_t>(buffer[i]);
-      const bool line_end = byte == '\n' || byte == '\r';
-      if (line_end && !(byte == '\n' && after_cr)) {
-        type_key(kEnter);
-        line_open = false;
-      } else if (!line_end && byte != 0) {
-        type_key(byte);
-        line_open = true;
-      }
-      after_cr = byte == '\r';
+// Waits until the line editor asks for keys: with the ring empty, it reads it and finds
+// nothing. A look is shorter than the editor's 10 ms between reads, so a read that found
+// the ring empty just before the last key came is seen with that key still waiting.
+// False when the run ends first.
+bool wait_until_asked() {
+  platform::services& os = platform::os();
+  while (!ending()) {
+    const uint64_t reads = rt::input_idle_reads.load();
+    os.sleep_ms(kLookMs);
+    if (rt::input_idle_reads.load() > reads && rt::key_ring_room() == rt::kKeyRingPairs) {
+      return true;
     }
   }
+  return false;
 }
 
-// True when the line editor waits for keys with none left to come: the ring stayed empty
-// and the editor read it empty again, after a look that already found it empty.
-bool editor_waits_for_nothing() {
-  if (rt::key_ring_room() != rt::kKeyRingPairs) return false;
-  const uint64_t reads = rt::input_idle_reads.load();
-  platform::os().sleep_ms(kIdleLookMs);
-  return rt::key_ring_room() == rt::kKeyRingPairs && rt::input_idle_reads.load() > reads;
-}
+// The input's lines: a line ends at LF, CR or CR LF, or where the input ends.
+class line_reader {
+ public:
+  explicit line_reader(int fd) : fd_(fd) {}
+
+  // The next line without its end; false once the input has ended.
+  bool next(std::string* line) {
+    line->clear();
+    for (;;) {
+      if (at_ == got_) {
+        const ssize_t got = read(fd_, buffer_, sizeof buffer_);
+        if (got <= 0) return !line->empty();
+        at_ = 0;
+        got_ = static_cast<size_t>(got);
+      }
+      const char c = buffer_[at_++];
+      const bool second_half_of_crlf = c == '\n' && after_cr_;
+      after_cr_ = c == '\r';
+      if (second_half_of_crlf) continue;
+      if (c == '\n' || c == '\r') return true;
+      line->push_back(c);
+    }
+  }
+
+ private:
+  int fd_;
+  char buffer_[4096];
+  size_t at_ = 0;
+  size_t got_ = 0;
+  bool after_cr_ = false;
+};
 
 }  // namespace
 
@@ -138,15 +150,21 @@ void batch_front_end_install(int in, std::FILE* out, std::FILE* err) {
 
 int batch_run(int, char**) {
   platform::services& os = platform::os();
-  type_input();
-  while (!ending()) {
-    if (editor_waits_for_nothing() && !ending()) {
+  line_reader input(g_in);
+  std::string line;
+  while (wait_until_asked()) {
+    if (!input.next(&line)) {
+      if (ending()) break;
       rt::front_end_status.store(kInputEndedStatus);
       std::fputs("xyraster: the input ended while the tool was still asking for an answer\n",
                  g_err);
       rt::exit_request.fetch_or(1);
       break;
     }
+    for (const char c : line) {
+      if (c != '\0') type_key(static_cast<uint8_t>(c));
+    }
+    type_key(kEnter);
   }
   for (;;) os.sleep_ms(kParkMs);
 }

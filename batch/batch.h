@@ -20,11 +20,13 @@ constexpr int kInputEndedStatus = 3;  // standard input ended while the tool sti
 // no composition), its backend and its stop.
 void batch_front_end_install(int in, std::FILE* out, std::FILE* err);
 
-// The front end's loop (rt::window_entry): types the input's lines through key_down_event
-// and key_up_event, waiting for room in the key ring before each key so that none is lost.
-// Once the input has ended it waits; when the line editor is still asking for keys that will
-// never come, it writes a message to `err` and asks for the orderly end with
-// kInputEndedStatus. Never returns: the run ends through display_thread.
+// The front end's loop (rt::window_entry): each time the line editor asks, types the next
+// line of the input through key_down_event and key_up_event, then Enter, waiting for room in
+// the key ring before each key so that none is lost. Lines are typed only when asked for,
+// never while the tool works (a key then would end the run); lines left over are not typed.
+// When the input has ended and the editor asks, it writes a message to `err` and asks for
+// the orderly end with kInputEndedStatus. Never returns: the run ends through
+// display_thread.
 int batch_run(int argc, char** argv);
 
 }  // namespace batch
