@@ -27,6 +27,7 @@
 #include "tests/gui/x11_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
+#include "tests/support/worked_example_page.h"
 
 extern char** environ;
 
@@ -245,33 +246,10 @@ TEST_F(ToolWindow, TheWorkedExampleTypedIntoTheWindowGivesItsOutputsAndEndsWithA
       << "the outputs never matched examples/expected";
   ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
   // The dialogue and the ten result lines stand above it, each row as long as its text.
-  const std::string rows[kRows - 1] = {
-      "",
-      "Enter disk letter for the system data (e.g., C)? D",
-      "",
-      "INPUT THE FOLDER NAME (e.g.,Working\\LA)",
-      "C:\\ in front of folder name is implied.",
-      "Output files will appear in this folder.",
-      "? wells",
-      "",
-      "",
-      "INPUT PATHS FILE NAME (e.g., FileList)",
-      ".CSV file name extension is implied.",
-      "? List",
-      "",
-      "SiteA.csv,1,-1.9",
-      "SiteA.csv,2.5,-2.9",
-      "SiteA.csv,5,-3.5",
-      "SiteA.csv,7.5,-2.5",
-      "SiteA.csv,10,-4.1",
-      "WellNo7.csv,1,-.5",
-      "WellNo7.csv,2.5,-3.4",
-      "WellNo7.csv,5,-6.5",
-      "WellNo7.csv,7.5,-8.7",
-      "WellNo7.csv,10,-10.9",
-      ""};
+  static_assert(xytest::kWorkedExampleRows == kRows - 1);
   for (int row = 1; row <= kRows - 1; ++row) {
-    EXPECT_EQ(drawn_length(row), static_cast<int>(rows[row - 1].size())) << "row " << row;
+    EXPECT_EQ(drawn_length(row), static_cast<int>(xytest::kWorkedExamplePage[row - 1].size()))
+        << "row " << row;
   }
   // A copy of the screen for the README, in the build tree beside the test program.
   xytest::save_frame_picture("worked-example", shot_.pixels.data(), shot_.width, shot_.height);
