@@ -70,6 +70,10 @@ child_process::child_process(std::vector<std::string> argv, const env_changes& e
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.stderr_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
+  if (!options.stdin_file.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.stdin_file.c_str(),
+                                     O_RDONLY, 0);
+  }
   if (!options.stdout_file.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdout_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);

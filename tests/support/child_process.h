@@ -20,6 +20,7 @@ using env_changes = std::vector<std::pair<std::string, const char*>>;
 struct child_options {
   std::string stderr_file{};           // standard error goes here when not empty
   std::string stdout_file{};           // standard output goes here when not empty
+  std::string stdin_file{};            // standard input comes from here when not empty
   std::vector<int> blocked_signals{};  // blocked in the child until the program unblocks them
 };
 

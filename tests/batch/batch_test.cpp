@@ -1,0 +1,215 @@
+// Batch runs of the real executable: answers on standard input, the page's rows on standard
+// output, error boxes on standard error, and the exit status a script reads. No display is
+// used: every run has DISPLAY unset.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/gui/long_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+#include "tests/support/worked_example_page.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 60s;
+constexpr char kInputEnded[] =
+    "xyraster: the input ended while the tool was still asking for an answer\n";
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Rows 1..`last` of the worked example's page, each with its line end.
+std::string page_rows(int last) {
+  std::string text;
+  for (int row = 1; row <= last; ++row) text += xytest::kWorkedExamplePage[row - 1] + "\n";
+  return text;
+}
+
+struct outcome {
+  bool ended = false;
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A drive D: of the test's own holding the worked example's folder "wells", and batch runs
+// of the program on it.
+class BatchRun : public ::testing::Test {
+ protected:
+  BatchRun() { drives_.map('d', drive_.path()); }
+
+  void copy_example() const {
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with("B.CSV")) continue;  // left by someone's own run of the example
+      drive_.write("wells/" + name, bytes_of(entry.path()));
+    }
+  }
+
+  // Whether the folder's outputs are those of examples/expected, byte for byte.
+  void expect_example_outputs(const std::string& folder = "wells") const {
+    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(drive_.read(folder + "/" + name).value_or("<missing>"), bytes_of(entry.path()))
+          << name;
+    }
+  }
+
+  xytest::child_process start(const std::string& input) const {
+    scratch_.write("in", input);
+    return xytest::child_process({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
+                                 {.stderr_file = scratch_.at("err"),
+                                  .stdout_file = scratch_.at("out"),
+                                  .stdin_file = scratch_.at("in")});
+  }
+
+  outcome finish(xytest::child_process& program) const {
+    outcome o;
+    o.ended = program.wait_for_end(kLimit).has_value();
+    o.status = program.exit_status();
+    o.out = scratch_.read("out").value_or("");
+    o.err = scratch_.read("err").value_or("");
+    return o;
+  }
+
+  outcome run(const std::string& input) const {
+    xytest::child_process program = start(input);
+    return finish(program);
+  }
+
+  xytest::temp_dir drive_;
+  xytest::temp_dir scratch_;
+  xytest::drive_config drives_;
+};
+
+TEST_F(BatchRun, TheWorkedExampleGivesItsOutputsAndThePageOnStandardOutput) {
+  copy_example();
+  const outcome o = run("D\nwells\nList\n");
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  expect_example_outputs();
+  // The rows the window shows, up to the last that holds text; no closing prompt.
+  EXPECT_EQ(o.out, page_rows(xytest::kWorkedExampleRows - 1));
+}
+
+// Line ends of any kind end an answer; a last line without one is an answer too; lines the
+// tool never asks for are not typed (a key while it works would end the run). The line
+// editor's rules hold for every typed byte: a comma in a one-field answer and a Backspace
+// are taken back, so the answer that arrives is "wells".
+TEST_F(BatchRun, EachLineIsTypedThroughTheLineEditorWhenTheToolAsksForIt) {
+  const struct {
+    const char* situation;
+    std::string input;
+  } rows[] = {
+      {"CR LF", "D\r\nwells\r\nList\r\n"},
+      {"CR", "D\rwells\rList\r"},
+      {"no line end after the last answer", "D\nwells\nList"},
+      {"lines left over", "D\nwells\nList\n\nmore\n"},
+      {"a comma refused", "D\nwe,lls\nList\n"},
+      {"a Backspace", "D\nwellsx\bs\b\nList\n"},
+  };
+  copy_example();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    fs::remove(drive_.at("wells/SiteB.CSV"));
+    fs::remove(drive_.at("wells/WellNoB.CSV"));
+    const outcome o = run(row.input);
+    ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+    EXPECT_EQ(o.status, 0) << o.err;
+    expect_example_outputs();
+    EXPECT_EQ(o.out, page_rows(xytest::kWorkedExampleRows - 1));
+  }
+}
+
+// An answer four times as long as the key ring arrives whole.
+TEST_F(BatchRun, ASixtyCharacterAnswerArrivesWhole) {
+  const std::string folder = "a-folder-whose-name-is-sixty-characters-long-0123456789abcde";
+  ASSERT_EQ(folder.size(), 60u);
+  for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with("B.CSV")) drive_.write(folder + "/" + name, bytes_of(entry.path()));
+  }
+  const outcome o = run("D\n" + folder + "\nList\n");
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 0) << o.err;
+  expect_example_outputs(folder);
+  EXPECT_NE(o.out.find("\n? " + folder + "\n"), std::string::npos) << o.out;
+}
+
+TEST_F(BatchRun, AnErrorBoxGoesToStandardErrorIsAnsweredNoAndEndsWithStatusTwo) {
+  copy_example();
+  const outcome o = run("D\nwells\nNoSuch\nmore\n");
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "Unhandled Error #53\nLine: 23 (in main module)\nFile not found\nContinue?\n");
+  EXPECT_TRUE(o.out.ends_with("\n? NoSuch\n")) << o.out;
+}
+
+TEST_F(BatchRun, InputThatEndsWhileTheToolAsksEndsWithStatusThree) {
+  const struct {
+    const char* input;
+    const char* last_row;  // the question left unanswered
+  } rows[] = {
+      {"", "Enter disk letter for the system data (e.g., C)?"},
+      {"D\n", "?"},
+      {"D\nwells\n", "?"},
+  };
+  copy_example();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.input);
+    const outcome o = run(row.input);
+    ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, kInputEnded);
+    EXPECT_TRUE(o.out.ends_with(std::string("\n") + row.last_row + "\n")) << o.out;
+  }
+}
+
+// More rows than the page holds: those that scroll away are written as they go, so standard
+// output holds the whole dialogue and every result line in order.
+TEST_F(BatchRun, RowsThatScrollAwayAreWrittenInOrder) {
+  constexpr int kValues = 40;
+  xytest::write_long_run(drive_, "long", kValues);
+  const outcome o = run("D\nlong\nList\n");
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::string expected = page_rows(11) + "? List\n\n";
+  expected.replace(expected.find("? wells"), 7, "? long");
+  for (int i = 0; i < kValues; ++i) expected += "Long1.csv,1,-10\n";
+  EXPECT_EQ(o.out, expected);
+}
+
+// Ctrl+C in the middle of a run ends it in order: status 0, only whole lines in the output
+// file, and the rows written so far on standard output.
+TEST_F(BatchRun, AnInterruptMidRunEndsItInOrderWithWholeLines) {
+  xytest::write_long_run(drive_, "long", 200000);
+  xytest::child_process program = start("D\nlong\nList\n");
+  ASSERT_TRUE(xytest::wait_for([&] {
+    return drive_.read("long/LongB.CSV").value_or("").size() >= 10 * xytest::kLongLineSize ||
+           program.ended();
+  })) << "the run never began writing";
+  ASSERT_TRUE(program.signal(SIGINT)) << "the run ended before the interrupt";
+  const outcome o = finish(program);
+  ASSERT_TRUE(o.ended) << "still running after the interrupt";
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string written = drive_.read("long/LongB.CSV").value_or("");
+  EXPECT_TRUE(xytest::whole_long_lines(written)) << written.size() << " bytes";
+  EXPECT_LT(written.size(), 200000 * xytest::kLongLineSize) << "the run was not stopped";
+  EXPECT_TRUE(o.out.ends_with("\nLong1.csv,1,-10\n"))
+      << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0);
+}
+
+}  // namespace
