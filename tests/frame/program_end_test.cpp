@@ -97,6 +97,19 @@ TEST_F(ProgramEnd, PromptOnTheBottomRowWaitsForAKeyTypedAfterIt) {
   EXPECT_EQ(ring_count(), 0) << "the answering key is consumed";
 }
 
+// With nobody to press a key (a batch run) the run ends at once: the files closed, no
+// prompt, the page as the tool left it.
+TEST_F(ProgramEnd, WithoutSomeoneToPressAKeyTheRunEndsWithoutThePrompt) {
+  for (int row = 1; row <= 25; ++row) write_row(row, "row " + std::to_string(row));
+  rt::closing_prompt_waits.store(false);
+  start_program_end();
+  const bool ended = until([] { return (rt::exit_acknowledged.load() & 1) != 0; });
+  rt::closing_prompt_waits.store(true);
+  ASSERT_TRUE(ended) << "the run waited at the end";
+  EXPECT_EQ(rt::program_ended.load(), 1);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(row), "row " + std::to_string(row));
+}
+
 // The orderly exit's stop request reaches a program thread waiting at the prompt within one
 // 100 ms key poll: the thread acknowledges without ending the run itself.
 TEST_F(ProgramEnd, StopRequestAtThePromptIsAcknowledgedWithinOnePoll) {

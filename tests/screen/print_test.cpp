@@ -39,6 +39,17 @@ std::string row_label(int row) { return (row < 10 ? "row 0" : "row ") + std::to_
 
 using Print = ScreenTest;
 
+// The rows a front end was told scrolling would discard, as they read at that moment.
+std::vector<std::string> g_discarded;
+void record_discarded(const rt::screen_image& page, int32_t row) {
+  std::string text;
+  const size_t first = static_cast<size_t>(row - 1) * page.width;
+  for (size_t i = first; i < first + page.width; ++i) {
+    text += static_cast<char>(rt::cell_load(page, i));
+  }
+  g_discarded.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+}
+
 TEST_F(Print, TextMovesCursorWrapsAndInterpretsControlBytes) {
   struct row {
     const char* name;
@@ -96,24 +107,25 @@ TEST_F(Print, TextMovesCursorWrapsAndInterpretsControlBytes) {
 TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
   struct row {
     const char* name;
+    std::vector<std::string> discarded;  // the rows the front end is told of, in order
     std::function<void()> act;
     int col, row_;
     std::vector<int> shown;  // 25 entries
     std::map<int, std::string> other;
   } rows[] = {
-      {"line end on row 24 scrolls rows 2-24, row 25 stays",
+      {"line end on row 24 scrolls rows 2-24, row 25 stays", {"row 01"},
        [this] { place_cursor(1, 24); run_steps({{"", 1}}); }, 1, 24,
        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 0, 25},
        {}},
-      {"line end on row 25, below the region, scrolls the region",
+      {"line end on row 25, below the region, scrolls the region", {"row 01"},
        [this] { place_cursor(7, 25); run_steps({{"", 1}}); }, 1, 24,
        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 0, 25},
        {}},
-      {"wrapping past the last cell of row 24 scrolls once",
+      {"wrapping past the last cell of row 24 scrolls once", {"row 01"},
        [this] { place_cursor(79, 24); run_steps({{"PQR", 0}}); }, 2, 24,
        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, -1, -1, 25},
        {{23, "row 24" + std::string(72, ' ') + "PQ"}, {24, "R"}}},
-      {"bottom-row region: line end blanks row 25, the prompt goes there",
+      {"bottom-row region: line end blanks row 25, the prompt goes there", {"row 25"},
        [] {
          rt::set_scroll_region(25, 25, 1);
          run_steps({{"", 1}, {"Press any key", 0}});
@@ -121,7 +133,7 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
        14, 25,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -1},
        {{25, "Press any key"}}},
-      {"region 5-10: a line end on row 10 scrolls rows 6-10 only",
+      {"region 5-10: a line end on row 10 scrolls rows 6-10 only", {"row 05"},
        [] {
          rt::set_scroll_region(5, 10, 1);
          run_steps({{"\x1f\x1f\x1f\x1f\x1f\x1f", 1}});
@@ -129,7 +141,7 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
        1, 10,
        {1, 2, 3, 4, 6, 7, 8, 9, 10, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
        {}},
-      {"whole-page region: a line end on row 25 scrolls all rows",
+      {"whole-page region: a line end on row 25 scrolls all rows", {"row 01"},
        [] {
          rt::set_scroll_region(0, 0, 0);
          run_steps({{"\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f"
@@ -138,22 +150,22 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
        1, 25,
        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 0},
        {}},
-      {"clear, no kind: region and last row",
+      {"clear, no kind: region and last row", {},
        [this] { place_cursor(9, 9); rt::screen_clear(0, 0, 0); }, 1, 1,
        std::vector<int>(25, 0), {}},
-      {"clear, no kind, region 5-10: rows 5-10 and 25",
+      {"clear, no kind, region 5-10: rows 5-10 and 25", {},
        [] { rt::set_scroll_region(5, 10, 1); rt::screen_clear(0, 0, 0); }, 1, 5,
        {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 0},
        {}},
-      {"clear kind 0, region 5-10: the whole page",
+      {"clear kind 0, region 5-10: the whole page", {},
        [] { rt::set_scroll_region(5, 10, 1); rt::screen_clear(0, 0, rt::kClearKindGiven); },
        1, 5, std::vector<int>(25, 0), {}},
-      {"clear kind 2, region 5-10: the region only",
+      {"clear kind 2, region 5-10: the region only", {},
        [] { rt::set_scroll_region(5, 10, 1); rt::screen_clear(2, 0, rt::kClearKindGiven); },
        1, 5,
        {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
        {}},
-      {"clear kind 1: only the cursor goes home",
+      {"clear kind 1: only the cursor goes home", {},
        [this] { place_cursor(9, 9); rt::screen_clear(1, 0, rt::kClearKindGiven); }, 1, 1,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
        {}},
@@ -161,7 +173,11 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
   for (const auto& r : rows) {
     SetUp();
     for (int y = 1; y <= 25; ++y) write_row(y, row_label(y));
+    g_discarded.clear();
+    rt::row_discarded_entry.store(record_discarded);
     r.act();
+    rt::row_discarded_entry.store(nullptr);
+    EXPECT_EQ(g_discarded, r.discarded) << r.name;
     const rt::cursor_state c = rt::cursor_read(page());
     EXPECT_EQ(c.col, r.col) << r.name;
     EXPECT_EQ(c.row, r.row_) << r.name;
