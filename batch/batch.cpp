@@ -39,6 +39,8 @@ std::mutex g_out_lock;  // rows come from program_thread, the last ones from the
 // does, so no lock key or modifier can pause or stop the run.
 class batch_services : public platform::forwarding_backend {
  public:
+  using forwarding_backend::forwarding_backend;
+
   int message_box(platform::window_handle, const char* text, const char* caption,
                   uint32_t style) override {
     rt::front_end_status.store(kBoxStatus);
@@ -135,8 +137,9 @@ class line_reader {
 
 }  // namespace
 
-void batch_front_end_install(int in, std::FILE* out, std::FILE* err) {
-  static batch_services services;
+void batch_front_end_install(int in, std::FILE* out, std::FILE* err,
+                             platform::services& real) {
+  static batch_services services(real);
   g_in = in;
   g_out = out;
   g_err = err;

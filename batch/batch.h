@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace batch {
 
 // The exit statuses a batch run adds to the tool's own 0.
@@ -17,8 +19,9 @@ constexpr int kInputEndedStatus = 3;  // standard input ended while the tool sti
 // blanks dropped; a message box writes its caption and text to `err` and is answered No
 // (or OK), and the run ends with kBoxStatus; no key counts as held. The run ends without the
 // closing prompt. Sets the runtime's entries (the front end's loop in place of the window,
-// no composition), its backend and its stop.
-void batch_front_end_install(int in, std::FILE* out, std::FILE* err);
+// no composition), its backend (every other call goes to `real`) and its stop.
+void batch_front_end_install(int in, std::FILE* out, std::FILE* err,
+                             platform::services& real = platform::native_services());
 
 // The front end's loop (rt::window_entry): each time the line editor asks, types the next
 // line of the input through key_down_event and key_up_event, then Enter, waiting for room in

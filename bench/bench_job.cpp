@@ -8,16 +8,29 @@
 // a file becomes a seek to its start); opening, writing the output lines and the screen echo
 // are the tool's own and count in T only.
 //
-// Output, last line:
+// Output, last lines:
 // "<label>: <T> s for <R> raster values over <N> data files of <B> bytes, bare reads <F> s,
 //  ratio <T/F>", the label "job" unless the first argument gives another ("job-wine").
 // On Windows the replay's calls are ReadFile, SetFilePointer and GetFileSize on handles.
+// On Linux a second line, "job-batch: ...", times the same run made by the real batch
+// front end in a process of its own each round (this program again, as "--batch-child"):
+// its answers on standard input, its rows to a file; T is taken the same way, and the floor
+// is the same replay.
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+
+#include "batch/batch.h"
+#include "runtime/frame/process_exit.h"
+#include "runtime/frame/startup.h"
+#include "tool/main_routine.h"
 #endif
 
 #include <algorithm>
@@ -239,6 +252,70 @@ double replay(const bench::scratch& s, const std::vector<io_step>& steps, int64_
   return seconds;
 }
 
+#ifndef _WIN32
+// ---- The batch front end's runs, each in a child process.
+
+recorder* g_child_recorder = nullptr;
+rt::front_end_stop_fn g_batch_stop = nullptr;
+const char* g_child_report = nullptr;
+
+// The batch front end's stop, then the run's time and file calls written to the report.
+bool child_stop() {
+  const bool stopped = g_batch_stop();
+  const recorder& rec = *g_child_recorder;
+  std::ofstream(g_child_report)
+      << std::chrono::duration<double>(rec.last_call - rec.first_open).count() << ' '
+      << rec.calls << '\n';
+  return stopped;
+}
+
+// The child: the tool through the batch front end, its file calls counted.
+int batch_child(int argc, char** argv) {
+  g_child_report = argv[2];
+  g_child_recorder = new recorder(platform::native_services());
+  g_child_recorder->recording = false;
+  batch::batch_front_end_install(STDIN_FILENO, stdout, stderr, *g_child_recorder);
+  g_batch_stop = rt::front_end_stop.load();
+  rt::front_end_stop.store(child_stop);
+  rt::program_entry = rt::main_routine;
+  return rt::process_entry(argc, argv);
+}
+
+// One batch run in a child process: `answers` on its standard input, its rows to a file.
+// Its time; it must make as many file calls as the recorded run.
+double run_batch(const bench::scratch& s, const std::string& answers, size_t calls) {
+  const std::string in = (s.root / "batch-in").string();
+  const std::string out = (s.root / "batch-out").string();
+  const std::string report = (s.root / "batch-report").string();
+  std::ofstream(in, std::ios::binary) << answers;
+  std::filesystem::remove(report);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string self = "/proc/self/exe", flag = "--batch-child";
+  char* argv[] = {self.data(), flag.data(), const_cast<char*>(report.c_str()), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) bench::give_up("cannot start the batch run");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    bench::give_up("the batch run ended with status " + std::to_string(WEXITSTATUS(status)));
+  }
+  double seconds = 0;
+  long made = 0;
+  if (!(std::ifstream(report) >> seconds >> made)) bench::give_up("the batch run left no report");
+  if (made != static_cast<long>(calls)) {
+    bench::give_up("a batch run made " + std::to_string(made) + " file calls, the recorded run " +
+                   std::to_string(calls));
+  }
+  return seconds;
+}
+#endif
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -247,6 +324,9 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  if (argc == 3 && std::string(argv[1]) == "--batch-child") return batch_child(argc, argv);
+#endif
   const char* label = argc > 1 ? argv[1] : "job";
   bench::scratch s;
   scratch_answers = s.answers("job");
@@ -274,5 +354,17 @@ int main(int argc, char** argv) {
               "%.3f s, ratio %.2f\n",
               label, median(tool), kRasterValues, kDataFiles, data_bytes, median(bare), median(ratio));
   std::fflush(stdout);
+#ifndef _WIN32
+  std::vector<double> batch_tool, batch_bare, batch_ratio;
+  for (int round = 0; round < kRounds; ++round) {
+    batch_tool.push_back(run_batch(s, scratch_answers + "List\r", steps.size()));
+    batch_bare.push_back(replay(s, steps, &sink));
+    batch_ratio.push_back(batch_tool.back() / batch_bare.back());
+  }
+  std::printf("job-batch: %.3f s for %d raster values over %d data files of %zu bytes, bare "
+              "reads %.3f s, ratio %.2f\n",
+              median(batch_tool), kRasterValues, kDataFiles, data_bytes, median(batch_bare),
+              median(batch_ratio));
+#endif
   return 0;
 }
