@@ -1,6 +1,6 @@
 // Batch runs of the real executable: answers on standard input, the page's rows on standard
 // output, error boxes on standard error, and the exit status a script reads. No display is
-// used: every run has DISPLAY unset.
+// used: runs have DISPLAY unset, but one that shows the desktop's keyboard cannot reach it.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -67,9 +67,11 @@ class BatchRun : public ::testing::Test {
     }
   }
 
-  xytest::child_process start(const std::string& input) const {
+  // A batch run; without a display unless `env` says otherwise.
+  xytest::child_process start(const std::string& input,
+                              const xytest::env_changes& env = {{"DISPLAY", nullptr}}) const {
     scratch_.write("in", input);
-    return xytest::child_process({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
+    return xytest::child_process({XY_PROGRAM, "--batch"}, env,
                                  {.stderr_file = scratch_.at("err"),
                                   .stdout_file = scratch_.at("out"),
                                   .stdin_file = scratch_.at("in")});
@@ -132,6 +134,26 @@ TEST_F(BatchRun, EachLineIsTypedThroughTheLineEditorWhenTheToolAsksForIt) {
     expect_example_outputs();
     EXPECT_EQ(o.out, page_rows(xytest::kWorkedExampleRows - 1));
   }
+}
+
+// A desktop's keyboard never reaches a batch run: with DISPLAY naming a server where Ctrl is
+// held and Num Lock and Scroll Lock are on, the answers arrive as typed and nothing pauses.
+TEST_F(BatchRun, TheDesktopsKeyboardDoesNotReachABatchRun) {
+  xytest::private_display desktop;
+  ASSERT_TRUE(desktop.ok()) << "no private X server";
+  const xytest::env_changes on_desktop = {{"DISPLAY", desktop.name().c_str()}};
+  xytest::child_process keys({"/usr/bin/xdotool", "key", "Num_Lock", "Scroll_Lock", "keydown",
+                              "Control_L"},
+                             on_desktop);
+  ASSERT_TRUE(keys.wait_for_end(kLimit).has_value() && keys.exit_status() == 0)
+      << "xdotool: " << keys.describe();
+  copy_example();
+  xytest::child_process program = start("D\nwells\nList\n", on_desktop);
+  const outcome o = finish(program);
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 0) << o.err;
+  expect_example_outputs();
+  EXPECT_EQ(o.out, page_rows(xytest::kWorkedExampleRows - 1));
 }
 
 // An answer four times as long as the key ring arrives whole.
