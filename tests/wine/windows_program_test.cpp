@@ -4,7 +4,8 @@
 // gives its outputs byte for byte and ends with a key; the close button and Break end a long
 // run in order; a missing list shows the error box through the system's own message box, and No
 // ends the run. Every end has exit status 0. A modifier let go while another window had the
-// keyboard does not spoil the answers typed after.
+// keyboard does not spoil the answers typed after. As a batch run it opens no window and gives
+// the same outputs.
 // XY_WINDOWS_PROGRAM names the .exe (scripts/run-tests sets it).
 #include <gtest/gtest.h>
 
@@ -306,6 +307,50 @@ TEST_F(WindowsProgram, AMissingListShowsTheErrorBoxAndNoEndsTheRun) {
       << "no error box, or No did not close it";
   ASSERT_TRUE(wait_for([&] { return ended(); })) << "still running after No";
   EXPECT_EQ(exit_status(), 0) << standard_error();
+}
+
+// The same program from a script: --batch reads the answers from standard input and writes
+// the page's rows to standard output (with the CR LF line ends of a Windows text stream),
+// an error box to standard error; no window opens.
+TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
+  copy_example();
+  const struct {
+    const char* situation;
+    std::string list;
+    int status;
+    std::string err;
+    std::string out_end;  // the last rows on standard output
+  } rows[] = {
+      {"the worked example", "List", 0, "",
+       "\r\n? List\r\n\r\nSiteA.csv,1,-1.9\r\nSiteA.csv,2.5,-2.9\r\nSiteA.csv,5,-3.5\r\n"
+       "SiteA.csv,7.5,-2.5\r\nSiteA.csv,10,-4.1\r\nWellNo7.csv,1,-.5\r\n"
+       "WellNo7.csv,2.5,-3.4\r\nWellNo7.csv,5,-6.5\r\nWellNo7.csv,7.5,-8.7\r\n"
+       "WellNo7.csv,10,-10.9\r\n"},
+      {"a missing list", "NoSuch", 2,
+       "Unhandled Error #53\r\nLine: 23 (in main module)\r\nFile not found\r\nContinue?\r\n",
+       "\r\n.CSV file name extension is implied.\r\n? NoSuch\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    folder_.write("in", "Z\n" + z_drive_folder(folder_.at("wells")) + "\n" + row.list + "\n");
+    program_.emplace(std::vector<std::string>{XY_WINE_RUN, exe_, "--batch"},
+                     xytest::env_changes{},
+                     xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
+                                           .stdout_file = folder_.at("out"),
+                                           .stdin_file = folder_.at("in")});
+    ASSERT_TRUE(wait_for([&] { return ended(); })) << "the batch run never ended";
+    EXPECT_EQ(exit_status(), row.status);
+    EXPECT_EQ(probe_.wait_for_window(kTitle, 0ms), 0u) << "a batch run opened a window";
+    // Wine may add lines of its own to standard error; the box's lines come whole.
+    EXPECT_NE(standard_error().find(row.err), std::string::npos) << standard_error();
+    const std::string out = folder_.read("out").value_or("");
+    EXPECT_TRUE(out.ends_with(row.out_end)) << out;
+  }
+  for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(folder_.read("wells/" + name).value_or("<missing>"), bytes_of(entry.path()))
+        << name;
+  }
 }
 
 }  // namespace
