@@ -50,7 +50,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
   } rows[] = {
       {"--help",
        {"Usage: xyraster", "Raster.csv", "~/.config/xyraster/drives/d", "XDG_CONFIG_HOME",
-        "B.CSV", "same folder"}},
+        "B.CSV", "same folder", "--batch", "--terminal", "Exit status 0, 2", "3 when"}},
       {"--version", {"xyraster " XY_VERSION_TEXT "\n"}},
   };
   for (const auto& row : rows) {
