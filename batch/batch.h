@@ -13,13 +13,13 @@ constexpr int kBoxStatus = 2;        // an error box was shown (and answered No)
 constexpr int kInputEndedStatus = 3;  // standard input ended while the tool still asked
 
 // Makes batch the front end, before the runtime starts: each line read from the file
-// descriptor `in` is typed as its
-// bytes followed by Enter; every row the page scrolls away, and at the end the rows still
-// on it (up to the last that holds text), are written to `out` as UTF-8 with trailing
-// blanks dropped; a message box writes its caption and text to `err` and is answered No
-// (or OK), and the run ends with kBoxStatus; no key counts as held. The run ends without the
-// closing prompt. Sets the runtime's entries (the front end's loop in place of the window,
-// no composition), its backend (every other call goes to `real`) and its stop.
+// descriptor `in` is typed as its bytes followed by Enter (see batch_run); every row the
+// page scrolls away, and at the end the rows still on it (up to the last that holds text),
+// are written to `out` as UTF-8 with trailing blanks dropped; a message box writes its
+// caption and text to `err` and is answered No (or OK), and the run ends with kBoxStatus;
+// no key counts as held. The run ends without the closing prompt. Sets the runtime's entries
+// (the front end's loop in place of the window, no composition), its backend (every other
+// call goes to `real`) and its stop.
 void batch_front_end_install(int in, std::FILE* out, std::FILE* err,
                              platform::services& real = platform::native_services());
 
