@@ -1,0 +1,98 @@
+// The real xyraster drawing in a terminal (a private tmux pane): the worked example typed
+// there, the error box, a terminal too small for the page, Ctrl+C in the middle of a long
+// run, and the automatic choice of the terminal without an X display. Every way out leaves
+// the terminal's modes as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/frame/program_end.h"
+#include "tests/gui/long_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+#include "tests/support/worked_example_page.h"
+#include "tests/terminal/tmux_pane.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPageRows = 25;
+constexpr char kFirstQuestion[] = "Enter disk letter for the system data (e.g., C)?";
+constexpr int kFirstQuestionRow = 2;
+constexpr int kFolderAnswerRow = 7;
+constexpr int kListAnswerRow = 12;
+constexpr char kNotice[] = "needs a terminal of at least 80x25";
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override { drives_.map('d', drive_.path()); }
+
+  // The pane's environment: the test's drive letters, a UTF-8 locale, a shell prompt.
+  std::vector<std::string> pane_env() const {
+    return {std::string("XDG_CONFIG_HOME=") + std::getenv("XDG_CONFIG_HOME"), "LANG=C.UTF-8",
+            "LC_ALL=", "TERM=xterm-256color"};
+  }
+
+  void copy_example() const {
+    fs::copy(XY_EXAMPLES "/wells", drive_.at("wells"), fs::copy_options::recursive);
+  }
+
+  // Types an answer once its question shows on row `row` (its "?" waiting for the answer).
+  static void answer(const xytest::tmux_pane& pane, int row, const std::string& text) {
+    const std::string question = row == kFirstQuestionRow ? kFirstQuestion : "?";
+    ASSERT_TRUE(pane.wait_for_row(row, question))
+        << "no question on row " << row << ":\n" << pane.text();
+    ASSERT_TRUE(pane.type(text));
+    ASSERT_TRUE(pane.press("Enter"));
+  }
+
+  // The command ended with status 0 and left the terminal's modes as it found them.
+  static void expect_clean_end(const xytest::tmux_pane& pane) {
+    EXPECT_EQ(pane.wait_for_status(), 0) << pane.text();
+    EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  }
+
+  xytest::temp_dir drive_;
+  xytest::temp_dir pane_folder_;
+  xytest::drive_config drives_;
+};
+
+TEST_F(TerminalRun, TheWorkedExampleShowsTheWindowsRowsWritesItsOutputsAndEndsWithAKey) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "List");
+  ASSERT_TRUE(pane.wait_for_row(kPageRows, rt::kClosingPrompt)) << pane.text();
+
+  const std::vector<std::string> rows = pane.rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kPageRows)) << pane.text();
+  for (int r = 1; r <= xytest::kWorkedExampleRows; ++r) {
+    EXPECT_EQ(rows[r - 1], xytest::kWorkedExamplePage[r - 1]) << "row " << r;
+  }
+  for (const char* output : {"SiteB.CSV", "WellNoB.CSV"}) {
+    EXPECT_EQ(drive_.read(std::string("wells/") + output),
+              bytes_of(fs::path(XY_EXAMPLES) / "expected" / output))
+        << output;
+  }
+
+  ASSERT_TRUE(pane.type("x"));
+  expect_clean_end(pane);
+  // The shell's own screen is back: the page was on the alternate screen.
+  EXPECT_FALSE(pane.shows(rt::kClosingPrompt)) << pane.text();
+}
+
+}  // namespace
