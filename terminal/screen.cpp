@@ -170,7 +170,6 @@ void screen_apply(const picture_changes& changes) {
   g_screen.cursor_col = changes.cursor_col;
   g_screen.cursor_row = changes.cursor_row;
   g_screen.cursor_visible = changes.cursor_visible;
-  if (g_screen.box != nullptr) return;  // drawn once the box has gone
   if (changes.whole || too_small()) {
     screen_redraw();
     return;
@@ -179,7 +178,12 @@ void screen_apply(const picture_changes& changes) {
     if (c.index < g_screen.cells.size()) draw_cell(c.index, c.value);
   }
   place_cursor();
-  wrefresh(stdscr);
+  wnoutrefresh(stdscr);
+  if (g_screen.box != nullptr) {  // the page changes around it, the box stays on top
+    touchwin(g_screen.box);
+    wnoutrefresh(g_screen.box);
+  }
+  doupdate();
 }
 
 void screen_redraw() {

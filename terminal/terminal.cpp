@@ -82,9 +82,12 @@ bool stop_asked() {
 // or OK (a stop signal while display_thread waits in a box ends the run too). A stop asked
 // for meanwhile gives the terminal back at once.
 int show_box(const box_request& request) {
+  picture_changes changes;
+  if (picture_take(&changes)) screen_apply(changes);
   screen_show_box(request.caption, box_lines(request.text), request.style);
   int answer = 0;
   while (answer == 0) {
+    if (picture_take(&changes)) screen_apply(changes);
     if (stop_asked()) restore_and_park();
     if (rt::stop_request.load() != 0 || rt::exit_request.load() != 0) {
       answer = (request.style & 0xF) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;

@@ -95,4 +95,103 @@ TEST_F(TerminalRun, TheWorkedExampleShowsTheWindowsRowsWritesItsOutputsAndEndsWi
   EXPECT_FALSE(pane.shows(rt::kClosingPrompt)) << pane.text();
 }
 
+// The row of `rows` holding `text`, or empty.
+std::string row_with(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& r : rows) {
+    if (r.find(text) != std::string::npos) return r;
+  }
+  return "";
+}
+
+// Whether `text` stands in `row` between two frame edges of `left` and `right`.
+bool framed(const std::string& row, const std::string& left, const std::string& text,
+            const std::string& right) {
+  const size_t at = row.find(text);
+  if (at == std::string::npos) return false;
+  const size_t before = row.rfind(left, at);
+  return before != std::string::npos && row.find(right, at + text.size()) != std::string::npos;
+}
+
+TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "Missing");
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
+  })) << pane.text();
+
+  const std::vector<std::string> rows = pane.rows();
+  EXPECT_TRUE(framed(row_with(rows, "Unhandled Error #53"), "┌", "Unhandled Error #53", "┐"))
+      << pane.text();
+  for (const char* line : {"(in main module)", "File not found", "Continue?", "Y = Yes"}) {
+    EXPECT_TRUE(framed(row_with(rows, line), "│", line, "│")) << line << "\n" << pane.text();
+  }
+  EXPECT_NE(row_with(rows, "└"), "") << pane.text();
+  EXPECT_EQ(rows[kFirstQuestionRow - 1], std::string(kFirstQuestion) + " D")
+      << "the page stands beside the box";
+
+  ASSERT_TRUE(pane.type("n"));
+  expect_clean_end(pane);
+}
+
+TEST_F(TerminalRun, ATerminalTooSmallShowsTheNoticeWhileTheRunGoesOnAndTheFullSizeRedraws) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_row(kFirstQuestionRow, kFirstQuestion)) << pane.text();
+
+  ASSERT_TRUE(pane.resize(60, 20));
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, kNotice) &&
+           !xytest::tmux_pane::text_has(r, kFirstQuestion);
+  })) << pane.text();
+  // Typed while the notice shows: the run takes the answer and asks the next question.
+  ASSERT_TRUE(pane.type("D"));
+  ASSERT_TRUE(pane.press("Enter"));
+
+  ASSERT_TRUE(pane.resize(80, 25));
+  ASSERT_TRUE(pane.wait_for_row(kFolderAnswerRow, "?")) << pane.text();
+  EXPECT_EQ(pane.row(kFirstQuestionRow), std::string(kFirstQuestion) + " D");
+  EXPECT_EQ(pane.row(4), xytest::kWorkedExamplePage[3]);
+  EXPECT_FALSE(pane.shows(kNotice)) << pane.text();
+
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
+TEST_F(TerminalRun, CtrlCInTheMiddleOfALongRunEndsItWithWholeLinesAndStatusZero) {
+  constexpr int kValues = 500000;
+  xytest::write_long_run(drive_, "long", kValues);
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "long");
+  answer(pane, kListAnswerRow, "List");
+  const auto output = [&] { return drive_.read("long/LongB.CSV").value_or(""); };
+  ASSERT_TRUE(xytest::wait_for([&] { return output().size() >= 10 * xytest::kLongLineSize; }))
+      << "the run never got going:\n" << pane.text();
+
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+  const std::string written = output();
+  EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size();
+  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
+      << "the run finished before Ctrl+C";
+}
+
+TEST_F(TerminalRun, WithoutAnXDisplayAPlainRunDrawsInTheTerminal) {
+  xytest::tmux_pane pane(pane_folder_, std::string("env -u DISPLAY '") + XY_PROGRAM + "'",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_row(kFirstQuestionRow, kFirstQuestion)) << pane.text();
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
 }  // namespace

@@ -25,8 +25,9 @@ class tmux_pane {
                  "set -g default-terminal xterm-256color\n"
                  "set -g remain-on-exit on\n"
                  "set -g history-limit 0\n");
+    // Ctrl+C reaches the whole foreground group: the wrapper outlives it to record the end.
     folder.write("wrapper.sh",
-                 "stty -a > '" + folder.at("modes-before") + "'\n" + command +
+                 "trap : INT\nstty -a > '" + folder.at("modes-before") + "'\n" + command +
                      "\necho $? > '" + folder.at("status.tmp") + "'\n" +
                      "stty -a > '" + folder.at("modes-after") + "'\n" + "mv '" +
                      folder.at("status.tmp") + "' '" + folder.at("status") + "'\n");
