@@ -17,11 +17,13 @@ constexpr int kGreyBase = 8;
 constexpr int kGreyStep = 10;
 constexpr int kCubeLevels[kCubeSide] = {0, 95, 135, 175, 215, 255};
 
-// The first sixteen colours as terminals set them by default: the eight basic colours in
-// their usual order (black, red, green, yellow, blue, magenta, cyan, white), then bright.
+// The first sixteen colours at the values a 16-colour terminal such as the Linux console
+// gives them: the eight basic colours in a terminal's order (black, red, green, yellow,
+// blue, magenta, cyan, white), then their bright kin. They are the page's own sixteen in
+// another order, so a 16-colour terminal shows every page colour exactly.
 constexpr uint32_t kDefaultColours[kSixteenColours] = {
-    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
-    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 
 uint32_t rgb_of(int number) {
   if (number < kCubeFirst) return kDefaultColours[number];

@@ -83,6 +83,11 @@ TEST_F(TerminalRun, TheWorkedExampleShowsTheWindowsRowsWritesItsOutputsAndEndsWi
   for (int r = 1; r <= xytest::kWorkedExampleRows; ++r) {
     EXPECT_EQ(rows[r - 1], xytest::kWorkedExamplePage[r - 1]) << "row " << r;
   }
+  // The page's light grey on black, as a 256-colour terminal has them (grey 248, black 16).
+  const std::vector<std::string> coloured = pane.rows(true);
+  ASSERT_GE(coloured.size(), static_cast<size_t>(kFirstQuestionRow));
+  EXPECT_NE((coloured[0] + coloured[1]).find("38;5;248"), std::string::npos) << coloured[1];
+  EXPECT_NE((coloured[0] + coloured[1]).find("48;5;16"), std::string::npos) << coloured[1];
   for (const char* output : {"SiteB.CSV", "WellNoB.CSV"}) {
     EXPECT_EQ(drive_.read(std::string("wells/") + output),
               bytes_of(fs::path(XY_EXAMPLES) / "expected" / output))
@@ -131,6 +136,8 @@ TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun)
     EXPECT_TRUE(framed(row_with(rows, line), "│", line, "│")) << line << "\n" << pane.text();
   }
   EXPECT_NE(row_with(rows, "└"), "") << pane.text();
+  // The box in the page's bright white on blue (on a 256-colour terminal: 231 on 19).
+  EXPECT_NE(row_with(pane.rows(true), "Unhandled Error #53").find("48;5;19"), std::string::npos);
   EXPECT_EQ(rows[kFirstQuestionRow - 1], std::string(kFirstQuestion) + " D")
       << "the page stands beside the box";
 
