@@ -19,8 +19,9 @@ bool screen_open();
 // Harmless when not open.
 void screen_close();
 
-// Draws the changes taken from the composition, keeps every cell for later redraws and puts
-// the cursor at the page's cursor; the notice instead while the terminal is too small.
+// Draws the changes taken from the composition (under a box on show, which stays on top),
+// keeps every cell for later redraws and puts the cursor at the page's cursor; the notice
+// instead while the terminal is too small.
 void screen_apply(const picture_changes& changes);
 // Draws everything again from the kept cells (after a resize or a box).
 void screen_redraw();

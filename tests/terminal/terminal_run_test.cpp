@@ -145,6 +145,21 @@ TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun)
   expect_clean_end(pane);
 }
 
+TEST_F(TerminalRun, CtrlCWhileTheErrorBoxShowsEndsTheRunWithStatusZero) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "Missing");
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
+  })) << pane.text();
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
 TEST_F(TerminalRun, ATerminalTooSmallShowsTheNoticeWhileTheRunGoesOnAndTheFullSizeRedraws) {
   copy_example();
   xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
