@@ -73,7 +73,9 @@ class tmux_pane {
   }
 
   // Types `text` as it stands; `key` by tmux's key name (Enter, C-c, ...).
-  bool type(const std::string& text) const { return tmux("send-keys -l " + quoted(text), nullptr); }
+  bool type(const std::string& text) const {
+    return tmux("send-keys -l " + quoted(text), nullptr);
+  }
   bool press(const std::string& key) const { return tmux("send-keys " + key, nullptr); }
   bool resize(int cols, int rows) const {
     return tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows),
@@ -81,7 +83,8 @@ class tmux_pane {
   }
 
   // Waits until `condition` holds for the pane's rows.
-  bool wait_for_rows(const std::function<bool(const std::vector<std::string>&)>& condition) const {
+  bool wait_for_rows(
+      const std::function<bool(const std::vector<std::string>&)>& condition) const {
     return wait_for([&] { return condition(rows()); }, kGenerousWait,
                     std::chrono::milliseconds(50));
   }
