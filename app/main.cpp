@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
+#include "terminal/terminal.h"
 #include "tool/main_routine.h"
 
 namespace {
@@ -65,12 +66,14 @@ bool answered_on_terminal(int argc, char** argv) {
   return false;
 }
 
-enum class front_end { window, batch };
+enum class front_end { window, terminal, batch };
 
 // --batch and --terminal pick their front end; otherwise the window when one can be shown,
 // the terminal when the program runs in one, else the window, whose check says what to do.
 front_end chosen_front_end(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) return front_end::batch;
+  if (argc >= 2 && std::strcmp(argv[1], "--terminal") == 0) return front_end::terminal;
+  if (!display::window_system_available() && terminal::terminal_available()) return front_end::terminal;
   return front_end::window;
 }
 
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
   switch (chosen_front_end(argc, argv)) {
     case front_end::batch:
       batch::batch_front_end_install(STDIN_FILENO, stdout, stderr);
+      break;
+    case front_end::terminal:
+      terminal::terminal_front_end_install();
       break;
     case front_end::window:
       display::window_front_end_install();

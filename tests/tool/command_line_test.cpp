@@ -92,10 +92,13 @@ TEST(CommandLine, WithoutAnXDisplayItSaysWhatToDoAndEndsWithStatusOne) {
     std::vector<std::string> mentions;
   } rows[] = {
       {"DISPLAY unset", kNoDisplay,
-       {"xyraster: no X display: DISPLAY is not set.", "desktop session", "DISPLAY=:0"}},
-      {"DISPLAY empty", {{"DISPLAY", ""}}, {"DISPLAY is not set", "DISPLAY=:0"}},
+       {"xyraster: no X display: DISPLAY is not set.", "desktop session", "DISPLAY=:0",
+        "--terminal", "--batch"}},
+      {"DISPLAY empty", {{"DISPLAY", ""}},
+       {"DISPLAY is not set", "DISPLAY=:0", "--terminal", "--batch"}},
       {"no server there", {{"DISPLAY", unused_display().c_str()}},
-       {"xyraster: cannot open X display \"" + unused_display() + "\".", "DISPLAY, XAUTHORITY"}},
+       {"xyraster: cannot open X display \"" + unused_display() + "\".", "DISPLAY, XAUTHORITY",
+        "--terminal", "--batch"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.situation);

@@ -1,0 +1,226 @@
+// The terminal front end: its install, its backend (boxes drawn in the terminal, no key
+// held), its loop on the first thread (the one thread that calls ncurses) and its stop.
+#include "terminal/terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/forwarding_backend.h"
+#include "runtime/frame/display_slot.h"
+#include "runtime/frame/flags.h"
+#include "runtime/frame/process_exit.h"
+#include "runtime/frame/startup.h"
+#include "runtime/keyboard/keyboard.h"
+#include "terminal/keys.h"
+#include "terminal/picture.h"
+#include "terminal/screen.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr int kKeyWaitMs = 10;       // one wait for a key; also how soon a request is seen
+constexpr uint32_t kParkMs = 1000;
+constexpr auto kStopLimit = std::chrono::seconds(5);  // a terminal blocked in output
+constexpr int kCannotDrawStatus = 1;
+
+// A message box asked for by program_thread or display_thread, answered on the front end's
+// thread. Lives on the asking thread's stack until `done`.
+struct box_request {
+  const char* text;
+  const char* caption;
+  uint32_t style;
+  int answer = 0;
+  bool done = false;
+};
+
+// Shared between the front end's thread and the threads that ask it for something, under
+// g_lock; g_wake tells either side that something changed.
+std::mutex g_lock;
+std::condition_variable g_wake;
+bool g_taken = false;      // the front end's thread owns the terminal (until restored)
+bool g_ready = false;      // the terminal is set up; boxes can be shown
+bool g_stop_asked = false; // writer: the stop; reader: the front end's thread
+bool g_restored = false;   // writer: the front end's thread, once the terminal is given back
+box_request* g_box = nullptr;  // writer: the asking thread; the front end's thread answers
+std::mutex g_box_turn;     // boxes asked for at once are shown one after the other
+std::thread::id g_front_end_thread;
+
+termios g_saved_modes{};   // the terminal's modes at install, for a stop that cannot wait
+bool g_modes_saved = false;
+
+bool on_front_end_thread() { return std::this_thread::get_id() == g_front_end_thread; }
+
+// Every way out ends here on the front end's thread: the terminal given back, then parked
+// for good (the process ends on another thread).
+[[noreturn]] void restore_and_park() {
+  screen_close();
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_ready = false;
+    g_restored = true;
+  }
+  g_wake.notify_all();
+  for (;;) platform::os().sleep_ms(kParkMs);
+}
+
+bool stop_asked() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_stop_asked;
+}
+
+// Shows `request` and waits on this thread for the key that answers it. A run that is
+// ending meanwhile (its program thread must stop) answers it as closing the box would: No,
+// or OK (a stop signal while display_thread waits in a box ends the run too). A stop asked
+// for meanwhile gives the terminal back at once.
+int show_box(const box_request& request) {
+  picture_changes changes;
+  if (picture_take(&changes)) screen_apply(changes);
+  screen_show_box(request.caption, box_lines(request.text), request.style);
+  int answer = 0;
+  while (answer == 0) {
+    if (picture_take(&changes)) screen_apply(changes);
+    if (stop_asked()) restore_and_park();
+    if (rt::stop_request.load() != 0 || rt::exit_request.load() != 0) {
+      answer = (request.style & 0xF) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;
+      break;
+    }
+    bool function_key = false;
+    uint32_t value = 0;
+    if (screen_read_key(kKeyWaitMs, &function_key, &value)) {
+      answer = box_answer(request.style, function_key, value);
+    }
+  }
+  screen_hide_box();
+  return answer;
+}
+
+// Boxes drawn over the page by the front end's thread; no key is held, whatever the desktop's
+// keyboard does, so no lock key or modifier can pause or stop the run.
+class terminal_services : public platform::forwarding_backend {
+ public:
+  int message_box(platform::window_handle, const char* text, const char* caption,
+                  uint32_t style) override {
+    box_request request{text, caption, style};
+    if (on_front_end_thread()) return g_ready ? show_box(request) : 0;
+    std::lock_guard<std::mutex> turn(g_box_turn);
+    std::unique_lock<std::mutex> hold(g_lock);
+    // Before the terminal is set up or after it was given back no box can be shown.
+    if (!g_ready || g_stop_asked) return 0;
+    g_box = &request;
+    g_wake.notify_all();
+    g_wake.wait(hold, [&] { return request.done; });
+    return request.answer;
+  }
+  int16_t key_state(int) override { return 0; }
+};
+
+// The stop: the terminal given back by the thread that owns it, waited for up to
+// kStopLimit; directly when called on that thread. A terminal that could not be reached in
+// time (its thread blocked writing) gets at least its modes back, and the exit handlers are
+// skipped.
+bool terminal_stop() {
+  if (on_front_end_thread()) {
+    screen_close();
+    return true;
+  }
+  std::unique_lock<std::mutex> hold(g_lock);
+  g_stop_asked = true;
+  g_wake.notify_all();
+  if (!g_taken) return true;
+  if (g_wake.wait_for(hold, kStopLimit, [] { return g_restored; })) return true;
+  if (g_modes_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+  return false;
+}
+
+// The front end's loop (rt::window_entry): draws what the composition handed over, shows the
+// boxes asked for, reads keys while the key ring has room (keys typed meanwhile wait in the
+// terminal) and gives the terminal back when the stop asks. Never returns.
+int terminal_run(int, char**) {
+  g_front_end_thread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_stop_asked) {
+      g_restored = true;
+      g_wake.notify_all();
+    } else {
+      g_taken = true;
+    }
+  }
+  if (!g_taken) {
+    for (;;) platform::os().sleep_ms(kParkMs);
+  }
+  if (!screen_open()) {
+    std::fprintf(stderr, "xyraster: cannot draw in this terminal (TERM=%s)\n",
+                 std::getenv("TERM") != nullptr ? std::getenv("TERM") : "");
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      g_taken = false;
+    }
+    rt::end_process(kCannotDrawStatus);
+  }
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_ready = true;
+  }
+  picture_changes changes;
+  for (;;) {
+    box_request* box = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      if (g_stop_asked) break;
+      box = g_box;
+      g_box = nullptr;
+    }
+    if (box != nullptr) {
+      const int answer = show_box(*box);
+      {
+        std::lock_guard<std::mutex> hold(g_lock);
+        box->answer = answer;
+        box->done = true;
+      }
+      g_wake.notify_all();
+      continue;
+    }
+    if (picture_take(&changes)) screen_apply(changes);
+    if (rt::key_ring_room() == 0) {
+      platform::os().sleep_ms(kKeyWaitMs);
+      continue;
+    }
+    bool function_key = false;
+    uint32_t value = 0;
+    if (screen_read_key(kKeyWaitMs, &function_key, &value)) {
+      report_key(terminal_key(function_key, value));
+    }
+  }
+  restore_and_park();
+}
+
+}  // namespace
+
+bool terminal_available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+void terminal_front_end_install() {
+  if (!terminal_available()) {
+    std::fputs("xyraster: --terminal needs standard input and output to be a terminal.\n",
+               stderr);
+    rt::end_process(1);
+  }
+  static terminal_services services;
+  g_modes_saved = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
+  platform::set_os(&services);
+  picture_reset();
+  rt::front_end_stop.store(terminal_stop);
+  rt::compose_entry.store(picture_compose);
+  rt::window_entry = terminal_run;
+}
+
+}  // namespace terminal

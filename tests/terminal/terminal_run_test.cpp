@@ -1,0 +1,219 @@
+// The real xyraster drawing in a terminal (a private tmux pane): the worked example typed
+// there, the error box, a terminal too small for the page, Ctrl+C in the middle of a long
+// run, and the automatic choice of the terminal without an X display. Every way out leaves
+// the terminal's modes as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/frame/program_end.h"
+#include "tests/gui/long_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
+#include "tests/support/worked_example_page.h"
+#include "tests/terminal/tmux_pane.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPageRows = 25;
+constexpr char kFirstQuestion[] = "Enter disk letter for the system data (e.g., C)?";
+constexpr int kFirstQuestionRow = 2;
+constexpr int kFolderAnswerRow = 7;
+constexpr int kListAnswerRow = 12;
+constexpr char kNotice[] = "needs a terminal of at least 80x25";
+
+std::string bytes_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  void SetUp() override { drives_.map('d', drive_.path()); }
+
+  // The pane's environment: the test's drive letters, a UTF-8 locale, a shell prompt.
+  std::vector<std::string> pane_env() const {
+    return {std::string("XDG_CONFIG_HOME=") + std::getenv("XDG_CONFIG_HOME"), "LANG=C.UTF-8",
+            "LC_ALL=", "TERM=xterm-256color"};
+  }
+
+  void copy_example() const {
+    fs::copy(XY_EXAMPLES "/wells", drive_.at("wells"), fs::copy_options::recursive);
+  }
+
+  // Types an answer once its question shows on row `row` (its "?" waiting for the answer).
+  static void answer(const xytest::tmux_pane& pane, int row, const std::string& text) {
+    const std::string question = row == kFirstQuestionRow ? kFirstQuestion : "?";
+    ASSERT_TRUE(pane.wait_for_row(row, question))
+        << "no question on row " << row << ":\n" << pane.text();
+    ASSERT_TRUE(pane.type(text));
+    ASSERT_TRUE(pane.press("Enter"));
+  }
+
+  // The command ended with status 0 and left the terminal's modes as it found them.
+  static void expect_clean_end(const xytest::tmux_pane& pane) {
+    EXPECT_EQ(pane.wait_for_status(), 0) << pane.text();
+    EXPECT_EQ(pane.modes_after(), pane.modes_before());
+  }
+
+  xytest::temp_dir drive_;
+  xytest::temp_dir pane_folder_;
+  xytest::drive_config drives_;
+};
+
+TEST_F(TerminalRun, TheWorkedExampleShowsTheWindowsRowsWritesItsOutputsAndEndsWithAKey) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "List");
+  ASSERT_TRUE(pane.wait_for_row(kPageRows, rt::kClosingPrompt)) << pane.text();
+
+  const std::vector<std::string> rows = pane.rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kPageRows)) << pane.text();
+  for (int r = 1; r <= xytest::kWorkedExampleRows; ++r) {
+    EXPECT_EQ(rows[r - 1], xytest::kWorkedExamplePage[r - 1]) << "row " << r;
+  }
+  // The page's light grey on black, as a 256-colour terminal has them (grey 248, black 16).
+  const std::vector<std::string> coloured = pane.rows(true);
+  ASSERT_GE(coloured.size(), static_cast<size_t>(kFirstQuestionRow));
+  EXPECT_NE((coloured[0] + coloured[1]).find("38;5;248"), std::string::npos) << coloured[1];
+  EXPECT_NE((coloured[0] + coloured[1]).find("48;5;16"), std::string::npos) << coloured[1];
+  for (const char* output : {"SiteB.CSV", "WellNoB.CSV"}) {
+    EXPECT_EQ(drive_.read(std::string("wells/") + output),
+              bytes_of(fs::path(XY_EXAMPLES) / "expected" / output))
+        << output;
+  }
+
+  ASSERT_TRUE(pane.type("x"));
+  expect_clean_end(pane);
+  // The shell's own screen is back: the page was on the alternate screen.
+  EXPECT_FALSE(pane.shows(rt::kClosingPrompt)) << pane.text();
+}
+
+// The row of `rows` holding `text`, or empty.
+std::string row_with(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& r : rows) {
+    if (r.find(text) != std::string::npos) return r;
+  }
+  return "";
+}
+
+// Whether `text` stands in `row` between two frame edges of `left` and `right`.
+bool framed(const std::string& row, const std::string& left, const std::string& text,
+            const std::string& right) {
+  const size_t at = row.find(text);
+  if (at == std::string::npos) return false;
+  const size_t before = row.rfind(left, at);
+  return before != std::string::npos && row.find(right, at + text.size()) != std::string::npos;
+}
+
+TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "Missing");
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
+  })) << pane.text();
+
+  const std::vector<std::string> rows = pane.rows();
+  EXPECT_TRUE(framed(row_with(rows, "Unhandled Error #53"), "┌", "Unhandled Error #53", "┐"))
+      << pane.text();
+  for (const char* line : {"(in main module)", "File not found", "Continue?", "Y = Yes"}) {
+    EXPECT_TRUE(framed(row_with(rows, line), "│", line, "│")) << line << "\n" << pane.text();
+  }
+  EXPECT_NE(row_with(rows, "└"), "") << pane.text();
+  // The box in the page's bright white on blue (on a 256-colour terminal: 231 on 19).
+  EXPECT_NE(row_with(pane.rows(true), "Unhandled Error #53").find("48;5;19"), std::string::npos);
+  EXPECT_EQ(rows[kFirstQuestionRow - 1], std::string(kFirstQuestion) + " D")
+      << "the page stands beside the box";
+
+  ASSERT_TRUE(pane.type("n"));
+  expect_clean_end(pane);
+}
+
+TEST_F(TerminalRun, CtrlCWhileTheErrorBoxShowsEndsTheRunWithStatusZero) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "Missing");
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
+  })) << pane.text();
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
+TEST_F(TerminalRun, ATerminalTooSmallShowsTheNoticeWhileTheRunGoesOnAndTheFullSizeRedraws) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_row(kFirstQuestionRow, kFirstQuestion)) << pane.text();
+
+  ASSERT_TRUE(pane.resize(60, 20));
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, kNotice) &&
+           !xytest::tmux_pane::text_has(r, kFirstQuestion);
+  })) << pane.text();
+  // Typed while the notice shows: the run takes the answer and asks the next question.
+  ASSERT_TRUE(pane.type("D"));
+  ASSERT_TRUE(pane.press("Enter"));
+
+  ASSERT_TRUE(pane.resize(80, 25));
+  ASSERT_TRUE(pane.wait_for_row(kFolderAnswerRow, "?")) << pane.text();
+  EXPECT_EQ(pane.row(kFirstQuestionRow), std::string(kFirstQuestion) + " D");
+  EXPECT_EQ(pane.row(4), xytest::kWorkedExamplePage[3]);
+  EXPECT_FALSE(pane.shows(kNotice)) << pane.text();
+
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
+TEST_F(TerminalRun, CtrlCInTheMiddleOfALongRunEndsItWithWholeLinesAndStatusZero) {
+  constexpr int kValues = 500000;
+  xytest::write_long_run(drive_, "long", kValues);
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "long");
+  answer(pane, kListAnswerRow, "List");
+  const auto output = [&] { return drive_.read("long/LongB.CSV").value_or(""); };
+  ASSERT_TRUE(xytest::wait_for([&] { return output().size() >= 10 * xytest::kLongLineSize; }))
+      << "the run never got going:\n" << pane.text();
+
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+  const std::string written = output();
+  EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size();
+  EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
+      << "the run finished before Ctrl+C";
+}
+
+TEST_F(TerminalRun, WithoutAnXDisplayAPlainRunDrawsInTheTerminal) {
+  xytest::tmux_pane pane(pane_folder_, std::string("env -u DISPLAY '") + XY_PROGRAM + "'",
+                         pane_env());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_row(kFirstQuestionRow, kFirstQuestion)) << pane.text();
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
+}  // namespace
