@@ -3,10 +3,12 @@
 #include "terminal/screen.h"
 
 #include <curses.h>
+#include <langinfo.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "display/code_page_437.h"
@@ -126,7 +128,14 @@ std::wstring wide(const std::string& text) {
 
 bool screen_open() {
   // Only the character type follows the user's locale: number formatting stays the C one.
-  std::setlocale(LC_CTYPE, "");
+  // Without a locale of its own (C or POSIX, as in many containers) the terminal is taken to
+  // speak UTF-8, as terminals do: the page's characters need more than ASCII.
+  const char* chosen = std::setlocale(LC_CTYPE, "");
+  const bool plain = chosen == nullptr || std::strcmp(chosen, "C") == 0 ||
+                     std::strcmp(chosen, "POSIX") == 0;
+  if (plain && std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return false;
   set_term(screen);

@@ -38,10 +38,11 @@ class TerminalRun : public ::testing::Test {
  protected:
   void SetUp() override { drives_.map('d', drive_.path()); }
 
-  // The pane's environment: the test's drive letters, a UTF-8 locale, a shell prompt.
-  std::vector<std::string> pane_env() const {
-    return {std::string("XDG_CONFIG_HOME=") + std::getenv("XDG_CONFIG_HOME"), "LANG=C.UTF-8",
-            "LC_ALL=", "TERM=xterm-256color"};
+  // The pane's environment: the test's drive letters, the locale `lang` (UTF-8 unless
+  // asked otherwise), a 256-colour terminal.
+  std::vector<std::string> pane_env(const std::string& lang = "C.UTF-8") const {
+    return {std::string("XDG_CONFIG_HOME=") + std::getenv("XDG_CONFIG_HOME"), "LANG=" + lang,
+            "LC_ALL=", "LC_CTYPE=", "TERM=xterm-256color"};
   }
 
   void copy_example() const {
@@ -141,6 +142,28 @@ TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun)
   EXPECT_EQ(rows[kFirstQuestionRow - 1], std::string(kFirstQuestion) + " D")
       << "the page stands beside the box";
 
+  ASSERT_TRUE(pane.type("n"));
+  expect_clean_end(pane);
+}
+
+// A shell without a locale (LANG unset, as in many containers) still gets the page's
+// characters: the terminal is taken to speak UTF-8, as terminals do.
+TEST_F(TerminalRun, WithoutALocaleTheBoxIsStillDrawnInUtf8) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
+                         pane_env(""));
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  answer(pane, kFolderAnswerRow, "wells");
+  answer(pane, kListAnswerRow, "Missing");
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
+  })) << pane.text();
+  const std::vector<std::string> rows = pane.rows();
+  EXPECT_TRUE(framed(row_with(rows, "Unhandled Error #53"), "┌", "Unhandled Error #53", "┐"))
+      << pane.text();
+  EXPECT_TRUE(framed(row_with(rows, "File not found"), "│", "File not found", "│"))
+      << pane.text();
   ASSERT_TRUE(pane.type("n"));
   expect_clean_end(pane);
 }
