@@ -73,7 +73,9 @@ enum class front_end { window, terminal, batch };
 front_end chosen_front_end(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) return front_end::batch;
   if (argc >= 2 && std::strcmp(argv[1], "--terminal") == 0) return front_end::terminal;
-  if (!display::window_system_available() && terminal::terminal_available()) return front_end::terminal;
+  if (!display::window_system_available() && terminal::terminal_available()) {
+    return front_end::terminal;
+  }
   return front_end::window;
 }
 

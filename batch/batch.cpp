@@ -139,7 +139,8 @@ class line_reader {
 
 void batch_front_end_install(int in, std::FILE* out, std::FILE* err,
                              platform::services& real) {
-  static batch_services services(real);
+  // Never destroyed: threads parked for the exit may still call it while exit handlers run.
+  static batch_services& services = *new batch_services(real);
   g_in = in;
   g_out = out;
   g_err = err;

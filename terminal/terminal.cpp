@@ -214,7 +214,8 @@ void terminal_front_end_install() {
                stderr);
     rt::end_process(1);
   }
-  static terminal_services services;
+  // Never destroyed: threads parked for the exit may still call it while exit handlers run.
+  static terminal_services& services = *new terminal_services;
   g_modes_saved = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
   platform::set_os(&services);
   picture_reset();

@@ -28,6 +28,7 @@ constexpr int kFirstQuestionRow = 2;
 constexpr int kFolderAnswerRow = 7;
 constexpr int kListAnswerRow = 12;
 constexpr char kNotice[] = "needs a terminal of at least 80x25";
+const std::string kTerminalRun = std::string("'") + XY_PROGRAM + "' --terminal";
 
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -58,6 +59,16 @@ class TerminalRun : public ::testing::Test {
     ASSERT_TRUE(pane.press("Enter"));
   }
 
+  // Answers with a list that does not exist, up to the error box that says so.
+  static void answer_up_to_the_box(const xytest::tmux_pane& pane) {
+    answer(pane, kFirstQuestionRow, "D");
+    answer(pane, kFolderAnswerRow, "wells");
+    answer(pane, kListAnswerRow, "Missing");
+    ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+      return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
+    })) << pane.text();
+  }
+
   // The command ended with status 0 and left the terminal's modes as it found them.
   static void expect_clean_end(const xytest::tmux_pane& pane) {
     EXPECT_EQ(pane.wait_for_status(), 0) << pane.text();
@@ -71,8 +82,7 @@ class TerminalRun : public ::testing::Test {
 
 TEST_F(TerminalRun, TheWorkedExampleShowsTheWindowsRowsWritesItsOutputsAndEndsWithAKey) {
   copy_example();
-  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
-                         pane_env());
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env());
   ASSERT_TRUE(pane.started());
   answer(pane, kFirstQuestionRow, "D");
   answer(pane, kFolderAnswerRow, "wells");
@@ -120,15 +130,9 @@ bool framed(const std::string& row, const std::string& left, const std::string& 
 
 TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun) {
   copy_example();
-  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
-                         pane_env());
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env());
   ASSERT_TRUE(pane.started());
-  answer(pane, kFirstQuestionRow, "D");
-  answer(pane, kFolderAnswerRow, "wells");
-  answer(pane, kListAnswerRow, "Missing");
-  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
-    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
-  })) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_the_box(pane));
 
   const std::vector<std::string> rows = pane.rows();
   EXPECT_TRUE(framed(row_with(rows, "Unhandled Error #53"), "┌", "Unhandled Error #53", "┐"))
@@ -150,15 +154,9 @@ TEST_F(TerminalRun, AMissingListShowsTheErrorBoxFramedOverThePageAndNEndsTheRun)
 // characters: the terminal is taken to speak UTF-8, as terminals do.
 TEST_F(TerminalRun, WithoutALocaleTheBoxIsStillDrawnInUtf8) {
   copy_example();
-  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
-                         pane_env(""));
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env(""));
   ASSERT_TRUE(pane.started());
-  answer(pane, kFirstQuestionRow, "D");
-  answer(pane, kFolderAnswerRow, "wells");
-  answer(pane, kListAnswerRow, "Missing");
-  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
-    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
-  })) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_the_box(pane));
   const std::vector<std::string> rows = pane.rows();
   EXPECT_TRUE(framed(row_with(rows, "Unhandled Error #53"), "┌", "Unhandled Error #53", "┐"))
       << pane.text();
@@ -170,23 +168,16 @@ TEST_F(TerminalRun, WithoutALocaleTheBoxIsStillDrawnInUtf8) {
 
 TEST_F(TerminalRun, CtrlCWhileTheErrorBoxShowsEndsTheRunWithStatusZero) {
   copy_example();
-  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
-                         pane_env());
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env());
   ASSERT_TRUE(pane.started());
-  answer(pane, kFirstQuestionRow, "D");
-  answer(pane, kFolderAnswerRow, "wells");
-  answer(pane, kListAnswerRow, "Missing");
-  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
-    return xytest::tmux_pane::text_has(r, "Unhandled Error #53");
-  })) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_the_box(pane));
   ASSERT_TRUE(pane.press("C-c"));
   expect_clean_end(pane);
 }
 
 TEST_F(TerminalRun, ATerminalTooSmallShowsTheNoticeWhileTheRunGoesOnAndTheFullSizeRedraws) {
   copy_example();
-  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
-                         pane_env());
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env());
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.wait_for_row(kFirstQuestionRow, kFirstQuestion)) << pane.text();
 
@@ -212,8 +203,7 @@ TEST_F(TerminalRun, ATerminalTooSmallShowsTheNoticeWhileTheRunGoesOnAndTheFullSi
 TEST_F(TerminalRun, CtrlCInTheMiddleOfALongRunEndsItWithWholeLinesAndStatusZero) {
   constexpr int kValues = 500000;
   xytest::write_long_run(drive_, "long", kValues);
-  xytest::tmux_pane pane(pane_folder_, std::string("'") + XY_PROGRAM + "' --terminal",
-                         pane_env());
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env());
   ASSERT_TRUE(pane.started());
   answer(pane, kFirstQuestionRow, "D");
   answer(pane, kFolderAnswerRow, "long");
