@@ -4,38 +4,21 @@
 add_custom_target(xy_windows_tests)
 add_dependencies(xy_windows_tests xyraster)
 
-# One program per folder, as on Linux, from the folder's *_test.cpp less those named in
-# EXCLUDE (files whose every case is about Linux alone). Each runs in a scratch folder of
-# the build tree, so a file it leaves in its current directory never lands among the sources.
-function(xy_windows_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
-  foreach(name IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "/${name}$")
-  endforeach()
-  set(target test_${folder})
-  add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE xy_test_support GTest::gtest_main ${ARG_LIBS})
-  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/scratch/${folder})
-  file(MAKE_DIRECTORY ${scratch})
-  add_test(NAME ${folder} COMMAND ${target} WORKING_DIRECTORY ${scratch})
-  set_tests_properties(${folder} PROPERTIES LABELS unit TIMEOUT 600)
-  add_dependencies(xy_windows_tests ${target})
-endfunction()
-
-xy_windows_test_folder(frame      LIBS xytool)
-xy_windows_test_folder(errors)
-xy_windows_test_folder(strings)
-xy_windows_test_folder(containers)
-xy_windows_test_folder(numbers)
-xy_windows_test_folder(files)
-xy_windows_test_folder(screen)
-xy_windows_test_folder(display)
-xy_windows_test_folder(keyboard)
-xy_windows_test_folder(input)
+# The same folders as on Linux (xy_test_folder, in CMakeLists.txt), less the files whose
+# every case is about Linux alone.
+xy_test_folder(frame      LABELS unit LIBS xytool)
+xy_test_folder(errors     LABELS unit)
+xy_test_folder(strings    LABELS unit)
+xy_test_folder(containers LABELS unit)
+xy_test_folder(numbers    LABELS unit)
+xy_test_folder(files      LABELS unit)
+xy_test_folder(screen     LABELS unit)
+xy_test_folder(display    LABELS unit)
+xy_test_folder(keyboard   LABELS unit)
+xy_test_folder(input      LABELS unit)
 # command_line_test starts the executable through the POSIX child-process helper and checks
 # the Linux answers (the drive links under XDG_CONFIG_HOME, the missing X display).
-xy_windows_test_folder(tool       LIBS xytool EXCLUDE command_line_test.cpp)
+xy_test_folder(tool       LABELS unit LIBS xytool EXCLUDE command_line_test.cpp)
 target_compile_definitions(test_tool PRIVATE XY_PROGRAM="$<TARGET_FILE:xyraster>"
   XY_VERSION_TEXT="${PROJECT_VERSION}" XY_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
 

@@ -346,12 +346,7 @@ TEST_F(ToolWindow, AModifierLetGoInAnotherWindowDoesNotSpoilTheAnswers) {
     program p;
     ASSERT_TRUE(start(p)) << "the window never appeared";
     ASSERT_TRUE(wait_for([&] { return first_question_drawn(); })) << "no first question";
-    ASSERT_TRUE(probe_.key_down(modifier));
-    std::this_thread::sleep_for(200ms);
-    probe_.focus(other);
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(probe_.key_up(modifier));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(probe_.let_go_in_other_window(modifier, other));
     probe_.focus(window_);
     answer_worked_example(p);
     if (HasFatalFailure()) return;

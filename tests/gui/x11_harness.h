@@ -219,6 +219,18 @@ class x11_probe {
     return true;
   }
 
+  // Holds `modifier` in the focused window, gives `other` the keyboard and lets the
+  // modifier go there, pausing between the steps so that the program sees each one.
+  bool let_go_in_other_window(KeySym modifier, Window other) {
+    if (!key_down(modifier)) return false;
+    std::this_thread::sleep_for(200ms);
+    focus(other);
+    std::this_thread::sleep_for(100ms);
+    const bool released = key_up(modifier);
+    std::this_thread::sleep_for(100ms);
+    return released;
+  }
+
   // Moves the pointer to (x, y) inside `w` and clicks the left button.
   void click(Window w, int x, int y) {
     int rx = 0, ry = 0;

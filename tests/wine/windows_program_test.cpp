@@ -269,12 +269,7 @@ TEST_F(WindowsProgram, AModifierLetGoInAnotherWindowDoesNotSpoilTheAnswers) {
     SCOPED_TRACE(XKeysymToString(modifier));
     copy_example();
     ASSERT_TRUE(start()) << "the window or its first question never appeared";
-    ASSERT_TRUE(probe_.key_down(modifier));
-    std::this_thread::sleep_for(200ms);
-    probe_.focus(other);
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(probe_.key_up(modifier));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(probe_.let_go_in_other_window(modifier, other));
     // Focus given back through X alone does not make the window Windows' focus again under
     // Wine without a window manager, and keys typed before a click has made it so are lost.
     probe_.focus(window_);
