@@ -5,8 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
-#include "tests/support/worked_example_page.h"
+#include "tests/support/worked_example.h"
 
 namespace {
 
@@ -24,11 +22,6 @@ using namespace std::chrono_literals;
 constexpr auto kLimit = 60s;
 constexpr char kInputEnded[] =
     "xyraster: the input ended while the tool was still asking for an answer\n";
-
-std::string bytes_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Rows 1..`last` of the worked example's page, each with its line end.
 std::string page_rows(int last) {
@@ -50,21 +43,12 @@ class BatchRun : public ::testing::Test {
  protected:
   BatchRun() { drives_.map('d', drive_.path()); }
 
-  void copy_example() const {
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
-      const std::string name = entry.path().filename().string();
-      if (name.ends_with("B.CSV")) continue;  // left by someone's own run of the example
-      drive_.write("wells/" + name, bytes_of(entry.path()));
-    }
-  }
+  void copy_example() const { xytest::copy_worked_example(drive_); }
 
-  // Whether the folder's outputs are those of examples/expected, byte for byte.
+  // The folder's outputs are those of examples/expected, byte for byte.
   void expect_example_outputs(const std::string& folder = "wells") const {
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_EQ(drive_.read(folder + "/" + name).value_or("<missing>"), bytes_of(entry.path()))
-          << name;
-    }
+    EXPECT_EQ(xytest::worked_example_outputs_differing(drive_, folder),
+              std::vector<std::string>{});
   }
 
   // A batch run; without a display unless `env` says otherwise.
@@ -160,10 +144,7 @@ TEST_F(BatchRun, TheDesktopsKeyboardDoesNotReachABatchRun) {
 TEST_F(BatchRun, ASixtyCharacterAnswerArrivesWhole) {
   const std::string folder = "a-folder-whose-name-is-sixty-characters-long-0123456789abcde";
   ASSERT_EQ(folder.size(), 60u);
-  for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with("B.CSV")) drive_.write(folder + "/" + name, bytes_of(entry.path()));
-  }
+  xytest::copy_worked_example(drive_, folder);
   const outcome o = run("D\n" + folder + "\nList\n");
   ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
   EXPECT_EQ(o.status, 0) << o.err;

@@ -13,10 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,14 +24,13 @@
 #include "tests/gui/x11_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
-#include "tests/support/worked_example_page.h"
+#include "tests/support/worked_example.h"
 
 extern char** environ;
 
 namespace {
 
 using xytest::wait_for;
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using clock_type = std::chrono::steady_clock;
 
@@ -45,11 +41,6 @@ constexpr int kRows = 25;
 constexpr char kTitle[] = "Untitled";
 // "Enter disk letter for the system data (e.g., C)?": the first question up to its mark.
 constexpr int kFirstQuestionLength = 48;
-
-std::string bytes_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The running program; killed and reaped if the test gives up on it.
 class program {
@@ -154,24 +145,11 @@ class ToolWindow : public ::testing::Test {
     return take_screenshot() && drawn_length(2) >= kFirstQuestionLength;
   }
 
-  // Writes the worked example's folder (examples/wells) to D:\wells, without outputs.
-  void copy_example() {
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
-      const std::string name = entry.path().filename().string();
-      if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
-    }
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-      fs::remove(fs::path(folder_.at("wells")) / entry.path().filename());
-    }
-  }
+  void copy_example() { xytest::copy_worked_example(folder_); }
 
   // Every output of the worked example in D:\wells is as examples/expected has it.
   bool example_outputs_complete() {
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-      const std::string name = entry.path().filename().string();
-      if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
-    }
-    return true;
+    return xytest::worked_example_outputs_differing(folder_).empty();
   }
 
   // Types the worked example's answers and checks that they arrived as typed: the outputs

@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,12 +12,10 @@
 #include "tests/gui/long_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
-#include "tests/support/worked_example_page.h"
+#include "tests/support/worked_example.h"
 #include "tests/terminal/tmux_pane.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kPageRows = 25;
 constexpr char kFirstQuestion[] = "Enter disk letter for the system data (e.g., C)?";
@@ -29,11 +24,6 @@ constexpr int kFolderAnswerRow = 7;
 constexpr int kListAnswerRow = 12;
 constexpr char kNotice[] = "needs a terminal of at least 80x25";
 const std::string kTerminalRun = std::string("'") + XY_PROGRAM + "' --terminal";
-
-std::string bytes_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class TerminalRun : public ::testing::Test {
  protected:
@@ -47,7 +37,7 @@ class TerminalRun : public ::testing::Test {
   }
 
   void copy_example() const {
-    fs::copy(XY_EXAMPLES "/wells", drive_.at("wells"), fs::copy_options::recursive);
+    xytest::copy_worked_example(drive_);
   }
 
   // Types an answer once its question shows on row `row` (its "?" waiting for the answer).
@@ -99,11 +89,7 @@ TEST_F(TerminalRun, TheWorkedExampleShowsTheWindowsRowsWritesItsOutputsAndEndsWi
   ASSERT_GE(coloured.size(), static_cast<size_t>(kFirstQuestionRow));
   EXPECT_NE((coloured[0] + coloured[1]).find("38;5;248"), std::string::npos) << coloured[1];
   EXPECT_NE((coloured[0] + coloured[1]).find("48;5;16"), std::string::npos) << coloured[1];
-  for (const char* output : {"SiteB.CSV", "WellNoB.CSV"}) {
-    EXPECT_EQ(drive_.read(std::string("wells/") + output),
-              bytes_of(fs::path(XY_EXAMPLES) / "expected" / output))
-        << output;
-  }
+  EXPECT_EQ(xytest::worked_example_outputs_differing(drive_), std::vector<std::string>{});
 
   ASSERT_TRUE(pane.type("x"));
   expect_clean_end(pane);

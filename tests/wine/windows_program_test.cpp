@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +25,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
+#include "tests/support/worked_example.h"
 
 namespace {
 
@@ -43,11 +42,6 @@ constexpr int kFolderAnswerRow = 7;
 constexpr int kListAnswerRow = 12;
 // Keys typed before the window shows that they arrived: fewer than the key buffer holds.
 constexpr size_t kTypedAtOnce = 8;
-
-std::string bytes_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The folder as a Windows program names it under Wine: drive Z: is '/', and its answer to
 // the folder question leaves out "Z:\".
@@ -204,30 +198,15 @@ class WindowsProgram : public ::testing::Test {
         << "the run finished before " << how;
   }
 
-  // Writes the worked example's folder (examples/wells) to wells/, without outputs.
-  void copy_example() {
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "wells")) {
-      const std::string name = entry.path().filename().string();
-      if (!name.ends_with("B.CSV")) folder_.write("wells/" + name, bytes_of(entry.path()));
-    }
-    for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-      fs::remove(fs::path(folder_.at("wells")) / entry.path().filename());
-    }
-  }
+  void copy_example() { xytest::copy_worked_example(folder_); }
 
   // Answers with the worked example's folder (after the Z when `letter_typed`) and checks the
   // outputs byte for byte, the answers and the result lines as the page shows them; then ends
   // the run with a key.
   void answer_worked_example(bool letter_typed = false) {
     ASSERT_TRUE(answer_questions(folder_.at("wells"), letter_typed));
-    const auto outputs_complete = [&] {
-      for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-        const std::string name = entry.path().filename().string();
-        if (folder_.read("wells/" + name) != bytes_of(entry.path())) return false;
-      }
-      return true;
-    };
-    ASSERT_TRUE(wait_for(outputs_complete)) << "the outputs never matched examples/expected";
+    ASSERT_TRUE(
+        wait_for([&] { return xytest::worked_example_outputs_differing(folder_).empty(); })) << "the outputs never matched examples/expected";
     ASSERT_TRUE(wait_for([&] { return prompt_drawn(); })) << "no closing prompt on row 25";
     EXPECT_EQ(drawn_length(2), kFirstQuestionLength + 2) << "the disk letter answer";
     EXPECT_EQ(drawn_length(kFolderAnswerRow),
@@ -341,11 +320,7 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
     const std::string out = folder_.read("out").value_or("");
     EXPECT_TRUE(out.ends_with(row.out_end)) << out;
   }
-  for (const auto& entry : fs::directory_iterator(fs::path(XY_EXAMPLES) / "expected")) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_EQ(folder_.read("wells/" + name).value_or("<missing>"), bytes_of(entry.path()))
-        << name;
-  }
+  EXPECT_EQ(xytest::worked_example_outputs_differing(folder_), std::vector<std::string>{});
 }
 
 }  // namespace
