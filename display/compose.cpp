@@ -27,7 +27,6 @@ constexpr uint8_t kBlinkBit = 0x80;
 constexpr uint8_t kForegroundBits = 0x0F;
 constexpr uint8_t kBlinkBackgroundBits = 0x07;
 constexpr int kBackgroundShift = 4;
-constexpr int kWrapShowsNextRow = 2;  // wrap_pending: the cursor shows at the next row's start
 constexpr int kRows8 = 8;
 constexpr int kRows16 = 16;
 
@@ -184,12 +183,9 @@ bool compose_text_page(pixel_frame* frame) {
 
   const int phase = (rt::composition_count.load() & rt::kPhaseBit) != 0 ? 1 : 0;
   const rt::cursor_state cursor = rt::cursor_read(*page);
-  int cursor_x = cursor.col - 1;
-  int cursor_y = cursor.row - 1;
-  if (cursor.wrap_pending == kWrapShowsNextRow && cursor_y < rows - 1) {
-    cursor_x = 0;
-    ++cursor_y;
-  }
+  const cell_place shown_at = cursor_cell(cursor, rows);
+  const int cursor_x = shown_at.x;
+  const int cursor_y = shown_at.y;
   const bool blink_flipped = phase != g_last.blink_phase;
   const bool cursor_flipped = phase != g_last.cursor_phase;
   const bool cursor_moved = cursor_x != g_last.cursor_x || cursor_y != g_last.cursor_y;

@@ -1,4 +1,4 @@
-// The cursor shape rule: start and end scan lines to the rows drawn.
+// The cursor's cell, and the shape rule: start and end scan lines to the rows drawn.
 #include "display/cursor_shape.h"
 
 #include <algorithm>
@@ -6,10 +6,17 @@
 namespace display {
 
 namespace {
+constexpr int kWrapShowsNextRow = 2;  // wrap_pending: the cursor shows at the next row's start
 constexpr int kTallCell = 16;
 constexpr int kTallCellBottom = 14;  // the bottom line of a 16-row cell sits one row up
 constexpr cursor_band kNone{1, 0};
 }  // namespace
+
+cell_place cursor_cell(const rt::cursor_state& cursor, int rows) {
+  cell_place at{cursor.col - 1, cursor.row - 1};
+  if (cursor.wrap_pending == kWrapShowsNextRow && at.y < rows - 1) at = {0, at.y + 1};
+  return at;
+}
 
 cursor_band cursor_lines(int start, int end, int height) {
   const int h = height;

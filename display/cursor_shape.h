@@ -1,7 +1,20 @@
-// The text cursor's shape: which rows of a cell the cursor lines cover.
+// The text cursor's place and shape: the cell it shows in, and which rows of a cell the
+// cursor lines cover.
 #pragma once
 
+#include "runtime/screen/screen_image.h"
+
 namespace display {
+
+// A cell of the page, 0-based.
+struct cell_place {
+  int x;
+  int y;
+};
+
+// The cell the cursor shows in on a page `rows` rows high: its own, or the start of the next
+// row while a line end is owed there (wrap_pending 2) and the page has one.
+cell_place cursor_cell(const rt::cursor_state& cursor, int rows);
 
 // Rows first..last (0 at the top of the cell) of a contiguous band; empty when first > last.
 struct cursor_band {

@@ -5,13 +5,12 @@
 #include <mutex>
 
 #include "display/compose.h"
+#include "display/cursor_shape.h"
 #include "runtime/screen/screen_image.h"
 
 namespace terminal {
 
 namespace {
-
-constexpr int kWrapShowsNextRow = 2;  // wrap_pending: the cursor shows at the next row's start
 
 // Composition state, display_thread only: what the last composition read.
 struct compared {
@@ -63,12 +62,9 @@ void picture_compose() {
   for (size_t i = 0; i < count; ++i) g_read[i] = rt::cell_load(*page, i);
 
   const rt::cursor_state cursor = rt::cursor_read(*page);
-  int cursor_col = cursor.col - 1;
-  int cursor_row = cursor.row - 1;
-  if (cursor.wrap_pending == kWrapShowsNextRow && cursor_row < height - 1) {
-    cursor_col = 0;
-    ++cursor_row;
-  }
+  const display::cell_place shown_at = display::cursor_cell(cursor, height);
+  const int cursor_col = shown_at.x;
+  const int cursor_row = shown_at.y;
 
   {
     std::lock_guard<std::mutex> hold(g_hand_over);
