@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char kUsageTop[] =
-    "Usage: xyraster [--batch | --terminal | --help | --version]\n"
+    "Usage: xyraster [--batch | --terminal] [--fast]    or    xyraster --help | --version\n"
     "\n"
     "Resamples X/Y data series onto a common raster of X values. In its 80x25 text window\n"
     "xyraster asks for a disk letter, a folder and the name of a file list (.CSV implied).\n"
@@ -43,6 +43,10 @@ constexpr char kUsageBottom[] =
     "               while the tool still asks. For example, with D: mapped as above:\n"
     "                 printf 'D\\nwells\\nList\\n' | xyraster --batch\n"
     "  --terminal   the page in this terminal instead of a window (80x25 or larger).\n"
+    "  --fast       big folders at the speed of the data: input files read in blocks and each\n"
+    "               data file's pairs kept from one raster value to the next. The same\n"
+    "               outputs, page, messages and exit status; a data file changed by another\n"
+    "               program during one search is seen from the next raster value on.\n"
     "  --help       this text.   --version   the version.\n"
     "Without an option xyraster opens its window when an X display opens, draws in the\n"
     "terminal when standard input and output are one, and otherwise ends with status 1.\n"
@@ -68,11 +72,19 @@ bool answered_on_terminal(int argc, char** argv) {
 
 enum class front_end { window, terminal, batch };
 
+// Whether `option` is one of the arguments, in any place.
+bool given(int argc, char** argv, const char* option) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], option) == 0) return true;
+  }
+  return false;
+}
+
 // --batch and --terminal pick their front end; otherwise the window when one can be shown,
 // the terminal when the program runs in one, else the window, whose check says what to do.
 front_end chosen_front_end(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--batch") == 0) return front_end::batch;
-  if (argc >= 2 && std::strcmp(argv[1], "--terminal") == 0) return front_end::terminal;
+  if (given(argc, argv, "--batch")) return front_end::batch;
+  if (given(argc, argv, "--terminal")) return front_end::terminal;
   if (!display::window_system_available() && terminal::terminal_available()) {
     return front_end::terminal;
   }
@@ -96,6 +108,7 @@ int main(int argc, char** argv) {
       rt::window_entry = display::window_run;
       break;
   }
+  rt::main_routine_fast(given(argc, argv, "--fast"));
   rt::program_entry = rt::main_routine;
   return rt::process_entry(argc, argv);
 }

@@ -30,6 +30,9 @@ class forwarding_backend : public services {
     return real_.get_file_size(h, size);
   }
   bool close_handle(file_handle h) override { return real_.close_handle(h); }
+  bool get_file_stamp(file_handle h, file_stamp* stamp) override {
+    return real_.get_file_stamp(h, stamp);
+  }
   uint32_t last_error() override { return real_.last_error(); }
   void set_last_error(uint32_t error) override { real_.set_last_error(error); }
 
@@ -42,6 +45,7 @@ class forwarding_backend : public services {
   void sleep_ms(uint32_t ms) override { real_.sleep_ms(ms); }
   int64_t clock_ms() override { return real_.clock_ms(); }
   int64_t time64() override { return real_.time64(); }
+  int64_t wall_clock_ns() override { return real_.wall_clock_ns(); }
   bool local_time(int64_t t, std::tm* out) override { return real_.local_time(t, out); }
   std::string module_file_name() override { return real_.module_file_name(); }
   std::string current_directory() override { return real_.current_directory(); }

@@ -76,6 +76,26 @@ constexpr int kVkRMenu = 0xA5;
 
 using file_handle = std::intptr_t;
 constexpr file_handle kInvalidHandle = -1;
+// What tells one state of an open file from another: which file it is, its size and its
+// times. Two stamps that differ mean the file changed; two that agree mean it did not,
+// unless the change came within `granularity_ns` of the later of its times (a file system
+// keeps times no finer than that, so a second change so soon may leave them as they were).
+struct file_stamp {
+  uint64_t volume = 0;      // the device or volume that holds the file
+  uint64_t index = 0;       // the file's number on it (inode, file index)
+  uint64_t size = 0;
+  int64_t modified_ns = 0;  // last write of the contents, nanoseconds since 1970 (UTC)
+  int64_t changed_ns = 0;   // last change of contents or attributes, the same way
+  int64_t granularity_ns = 0;
+  bool disk_file = false;   // a file on a disk, which reads and seeks like one (not a pipe)
+  // The later of the two times: no change can hide behind a stamp much older than this.
+  int64_t latest_ns() const { return modified_ns > changed_ns ? modified_ns : changed_ns; }
+  bool same_as(const file_stamp& o) const {
+    return volume == o.volume && index == o.index && size == o.size &&
+           modified_ns == o.modified_ns && changed_ns == o.changed_ns;
+  }
+};
+
 using mutex_handle = void*;  // null when none could be made
 using window_handle = std::uintptr_t;  // 0: no owner
 
@@ -105,6 +125,9 @@ class services {
   // The file's current size, seeing every write at once, on any handle.
   virtual bool get_file_size(file_handle h, uint64_t* size) = 0;
   virtual bool close_handle(file_handle h) = 0;
+  // The stamp of the file behind `h` as its open found it (a backend may also take it at
+  // the call: callers ask right after the open). False (last error set) on failure.
+  virtual bool get_file_stamp(file_handle h, file_stamp* stamp) = 0;
   // The error number of this thread's last failed call.
   virtual uint32_t last_error() = 0;
   virtual void set_last_error(uint32_t error) = 0;
@@ -123,6 +146,8 @@ class services {
   virtual int64_t clock_ms() = 0;
   // Seconds since 1970-01-01 UTC; -1 on failure.
   virtual int64_t time64() = 0;
+  // Nanoseconds since 1970-01-01 UTC, from the clock the file systems take file times from.
+  virtual int64_t wall_clock_ns() = 0;
   // Local broken-down time of `t`; false on failure.
   virtual bool local_time(int64_t t, std::tm* out) = 0;
   // The full path of the running program, as a real path of this machine.

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -118,6 +119,12 @@ int64_t posix_backend::clock_ms() {
 int64_t posix_backend::time64() {
   std::time_t t = std::time(nullptr);
   return t == static_cast<std::time_t>(-1) ? -1 : static_cast<int64_t>(t);
+}
+
+int64_t posix_backend::wall_clock_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 bool posix_backend::local_time(int64_t t, std::tm* out) {

@@ -2,6 +2,7 @@
 // between handles, dispositions, read-only files, error numbers), and change_directory.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,7 @@ struct open_file {
   dev_t device = 0;       // with `inode`, tells which handles hold the same file
   ino_t inode = 0;
   bool regular = false;   // a regular file: a read returns less than asked only at the end
+  struct stat opened {};  // the file's status as the open found it
 
   open_file() = default;
   open_file(const open_file&) = delete;
@@ -137,13 +139,6 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
   if (disposition == kTruncateExisting && !want_write) {
     return fail(kErrorInvalidParameter, kInvalidHandle);
   }
-  const mapped_name target = map_windows_name(name ? name : "", name_use::file);
-  if (target.error != kErrorSuccess) return fail(target.error, kInvalidHandle);
-  if (target.is_folder) return fail(kErrorAccessDenied, kInvalidHandle);
-
-  handle_table& table = handles();
-  std::lock_guard<std::mutex> guard(table.lock);
-
   // Emptying needs a writable descriptor even when the caller asked only to read.
   const bool may_truncate = disposition == kCreateAlways || disposition == kTruncateExisting;
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // O_NONBLOCK: a FIFO must not hang the open
@@ -153,8 +148,25 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
     flags |= may_truncate ? O_RDWR : O_RDONLY;
   }
 
-  bool existed = target.exists;
+  // An existing file is first opened by the name's own spelling, without a look-up: what
+  // that finds is what the look-ups would find. Only when it fails are they made.
+  mapped_name target;
   int fd = -1;
+  if (disposition == kOpenExisting) {
+    target.path = exact_windows_path(name ? name : "");
+    if (!target.path.empty()) fd = open_retrying(target.path.c_str(), flags);
+    target.exists = fd >= 0;
+  }
+  if (fd < 0) {
+    target = map_windows_name(name ? name : "", name_use::file);
+    if (target.error != kErrorSuccess) return fail(target.error, kInvalidHandle);
+    if (target.is_folder) return fail(kErrorAccessDenied, kInvalidHandle);
+  }
+
+  handle_table& table = handles();
+  std::lock_guard<std::mutex> guard(table.lock);
+
+  bool existed = target.exists;
   // Two tries: the file may appear or vanish (another process) between the look-up and here.
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     if (existed) {
@@ -208,8 +220,12 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
   if (truncate && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) {
     return fail(windows_error_from_errno(errno, failed_step::write), kInvalidHandle);
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // Reads and writes of a regular file never wait, whatever O_NONBLOCK says; anything else
+  // gets the waiting reads and writes a handle has.
+  if (!S_ISREG(st.st_mode)) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
 
   file->can_read = want_read;
   file->can_write = want_write;
@@ -217,6 +233,7 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
   file->device = st.st_dev;
   file->inode = st.st_ino;
   file->regular = S_ISREG(st.st_mode);
+  file->opened = st;
   const file_handle h = table.next++;
   table.files.emplace(h, std::move(file));
   const bool reports_existing = disposition == kOpenAlways || disposition == kCreateAlways;
@@ -313,6 +330,79 @@ bool posix_backend::get_file_size(file_handle h, uint64_t* size) {
     return fail(windows_error_from_errno(errno, failed_step::other), false);
   }
   *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+namespace {
+
+int64_t nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// How far a file time of the file system behind `fd` may lag behind the change it records.
+// Local file systems take their times from the kernel's coarse clock, a tick (at most 10 ms)
+// behind; the FAT family keeps two-second times; over a network or through a user-space file
+// system the times come from another machine's clock, so its drift is allowed for as well.
+int64_t granularity_of_file_system(int fd) {
+  constexpr int64_t kLocal = 50'000'000;
+  constexpr int64_t kTwoSeconds = 2'000'000'000;
+  constexpr int64_t kRemote = 10'000'000'000;
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return kRemote;
+  switch (static_cast<uint64_t>(fs.f_type)) {
+    case 0x4d44:      // FAT
+    case 0x2011BAB0:  // exFAT
+      return kTwoSeconds;
+    case 0x6969:      // NFS
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x517B:      // SMB
+    case 0x65735546:  // FUSE
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+      return kRemote;
+    default:
+      return kLocal;
+  }
+}
+
+// The granularity of each device met so far: a device keeps its file system while mounted.
+// Never destroyed, like the handle table.
+struct granularities {
+  std::mutex lock;
+  std::unordered_map<dev_t, int64_t> by_device;  // guarded by lock
+};
+granularities* const g_granularities = new granularities;
+
+int64_t time_granularity_ns(int fd, dev_t device) {
+  {
+    std::lock_guard<std::mutex> guard(g_granularities->lock);
+    auto it = g_granularities->by_device.find(device);
+    if (it != g_granularities->by_device.end()) return it->second;
+  }
+  const int64_t granularity = granularity_of_file_system(fd);
+  std::lock_guard<std::mutex> guard(g_granularities->lock);
+  g_granularities->by_device.emplace(device, granularity);
+  return granularity;
+}
+
+}  // namespace
+
+// The stamp the open took: callers ask right after the open, and a second status call there
+// would cost as much as the open's own.
+bool posix_backend::get_file_stamp(file_handle h, file_stamp* stamp) {
+  open_file* const file = find_file(h);
+  if (!file) return fail(kErrorInvalidHandle, false);
+  if (stamp == nullptr) return fail(kErrorInvalidParameter, false);
+  const struct stat& st = file->opened;
+  stamp->volume = static_cast<uint64_t>(st.st_dev);
+  stamp->index = static_cast<uint64_t>(st.st_ino);
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->modified_ns = nanoseconds(st.st_mtim);
+  stamp->changed_ns = nanoseconds(st.st_ctim);
+  stamp->granularity_ns = time_granularity_ns(file->fd, st.st_dev);
+  stamp->disk_file = S_ISREG(st.st_mode);
   return true;
 }
 

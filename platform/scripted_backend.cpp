@@ -142,6 +142,11 @@ bool scripted_backend::close_handle(file_handle h) {
   return real_.close_handle(h);
 }
 
+bool scripted_backend::get_file_stamp(file_handle h, file_stamp* stamp) {
+  if (enter(call::get_file_stamp, {})) return false;
+  return real_.get_file_stamp(h, stamp);
+}
+
 mutex_handle scripted_backend::create_mutex() {
   if (enter(call::create_mutex, {})) return nullptr;
   return real_.create_mutex();
@@ -175,6 +180,11 @@ int64_t scripted_backend::clock_ms() {
 int64_t scripted_backend::time64() {
   if (enter(call::time, {})) return -1;
   return real_.time64();
+}
+
+int64_t scripted_backend::wall_clock_ns() {
+  enter(call::wall_clock, {});
+  return real_.wall_clock_ns();
 }
 
 bool scripted_backend::local_time(int64_t t, std::tm* out) {

@@ -126,6 +126,60 @@ bool win32_backend::get_file_size(file_handle h, uint64_t* size) {
 
 bool win32_backend::close_handle(file_handle h) { return CloseHandle(to_handle(h)) != FALSE; }
 
+namespace {
+
+// 100-nanosecond intervals since 1601 to nanoseconds since 1970.
+int64_t nanoseconds_since_1970(int64_t intervals_since_1601) {
+  constexpr int64_t kIntervals1601To1970 = 116444736000000000;
+  return (intervals_since_1601 - kIntervals1601To1970) * 100;
+}
+
+int64_t file_time_ns(const FILETIME& t) {
+  return nanoseconds_since_1970((static_cast<int64_t>(t.dwHighDateTime) << 32) |
+                                t.dwLowDateTime);
+}
+
+// How far a file time of the volume behind `h` may lag behind the change it records: the
+// FAT family keeps two-second times; a file on another machine has that machine's clock;
+// local volumes take the system time, which moves in steps of about 16 ms.
+int64_t time_granularity_ns(HANDLE h) {
+  constexpr int64_t kLocal = 50'000'000;
+  constexpr int64_t kTwoSeconds = 2'000'000'000;
+  constexpr int64_t kRemote = 10'000'000'000;
+  FILE_REMOTE_PROTOCOL_INFO remote{};
+  if (GetFileInformationByHandleEx(h, FileRemoteProtocolInfo, &remote, sizeof remote)) {
+    return kRemote;
+  }
+  wchar_t name[MAX_PATH + 1] = {};
+  if (GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                    MAX_PATH + 1) &&
+      (lstrcmpiW(name, L"FAT") == 0 || lstrcmpiW(name, L"FAT32") == 0 ||
+       lstrcmpiW(name, L"exFAT") == 0)) {
+    return kTwoSeconds;
+  }
+  return kLocal;
+}
+
+}  // namespace
+
+bool win32_backend::get_file_stamp(file_handle h, file_stamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(to_handle(h), &info)) return false;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(to_handle(h), FileBasicInfo, &basic, sizeof basic)) {
+    return false;
+  }
+  stamp->volume = info.dwVolumeSerialNumber;
+  stamp->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified_ns = file_time_ns(info.ftLastWriteTime);
+  stamp->changed_ns = nanoseconds_since_1970(basic.ChangeTime.QuadPart);
+  stamp->granularity_ns = time_granularity_ns(to_handle(h));
+  stamp->disk_file = GetFileType(to_handle(h)) == FILE_TYPE_DISK &&
+                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return true;
+}
+
 uint32_t win32_backend::last_error() { return GetLastError(); }
 
 void win32_backend::set_last_error(uint32_t error) { SetLastError(error); }
@@ -158,6 +212,12 @@ int64_t win32_backend::clock_ms() {
 }
 
 int64_t win32_backend::time64() { return _time64(nullptr); }
+
+int64_t win32_backend::wall_clock_ns() {
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  return file_time_ns(now);
+}
 
 bool win32_backend::local_time(int64_t t, std::tm* out) {
   const __time64_t value = t;

@@ -19,6 +19,7 @@ class win32_backend final : public services {
   bool set_file_pointer(file_handle h, int64_t position) override;
   bool get_file_size(file_handle h, uint64_t* size) override;
   bool close_handle(file_handle h) override;
+  bool get_file_stamp(file_handle h, file_stamp* stamp) override;
   uint32_t last_error() override;
   void set_last_error(uint32_t error) override;
 
@@ -29,6 +30,7 @@ class win32_backend final : public services {
   void sleep_ms(uint32_t ms) override;
   int64_t clock_ms() override;
   int64_t time64() override;
+  int64_t wall_clock_ns() override;
   bool local_time(int64_t t, std::tm* out) override;
   std::string module_file_name() override;
   std::string current_directory() override;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/name_encoding.h"
@@ -103,12 +105,29 @@ bool stays_inside(const std::string& path, const std::string& root) {
   }
 }
 
+// What an entry leads to with its links followed: `error` is 0 and `st` its status, or the
+// errno value with which that status could not be had.
+struct entry_target {
+  int error = 0;
+  struct stat st {};
+};
+
+entry_target target_of(const std::string& path) {
+  entry_target t;
+  if (stat(path.c_str(), &t.st) != 0) t.error = errno;
+  return t;
+}
+
 // Finds `want` in `folder`: the exact name if it exists, else the first entry in byte order
-// that is the same name without regard to case. Returns 0 and sets *real, or an errno value.
-// `want` is never "." or "..".
-int find_entry(const std::string& folder, const std::string& want, std::string* real) {
+// that is the same name without regard to case. Returns 0 and sets *real and *target, or an
+// errno value. `want` is never "." or "..". The exact name costs one system call when it
+// leads somewhere (the usual case), two when it is a dangling link.
+int find_entry(const std::string& folder, const std::string& want, std::string* real,
+               entry_target* target) {
+  const std::string exact = join(folder, want);
+  *target = target_of(exact);
   struct stat st;
-  if (lstat(join(folder, want).c_str(), &st) == 0) {
+  if (target->error == 0 || lstat(exact.c_str(), &st) == 0) {
     *real = want;
     return 0;
   }
@@ -126,6 +145,7 @@ int find_entry(const std::string& folder, const std::string& want, std::string* 
   closedir(dir);
   if (best.empty()) return ENOENT;
   *real = best;
+  *target = target_of(join(folder, best));
   return 0;
 }
 
@@ -143,36 +163,83 @@ mapped_name failure(uint32_t error) {
 
 }  // namespace
 
-std::string drive_folder(char letter) {
-  if (!is_ascii_letter(letter)) return {};
-  const char lower = ascii_lower(letter);
-  const std::string config = config_home();
-  if (!config.empty()) {
-    const std::string entry = config + "/xyraster/drives/" + lower;
-    struct stat st;
-    // A configured letter never falls back to the default: a broken link is a missing drive.
-    if (lstat(entry.c_str(), &st) == 0) return real_folder(entry);
-  }
+namespace {
+
+// Resolving a drive's folder follows every link on its way, some fifteen system calls, and
+// the tool opens a file for every raster value: a drive is resolved once, the first time its
+// letter is used under a configuration folder, and kept. A drive configured anew while the
+// program runs is seen by the next run. A letter that leads nowhere is looked up again
+// each time. Never destroyed: any thread may map a name while the process exits.
+struct resolved_drives {
+  std::mutex lock;
+  std::map<std::string, std::string> folders;  // by configuration entry; guarded by lock
+};
+resolved_drives* const g_drives = new resolved_drives;
+
+// The folder of drive `lower` with its configuration entry `entry` (empty: no configuration
+// folder). A configured letter never falls back to the default: a broken link is a missing
+// drive.
+std::string resolve_drive(const std::string& entry, char lower) {
+  struct stat st;
+  if (!entry.empty() && lstat(entry.c_str(), &st) == 0) return real_folder(entry);
   if (lower == 'c') return real_folder(home_folder());
   if (lower == 'z') return "/";
   return {};
 }
 
-mapped_name map_windows_name(std::string_view name, name_use use) {
-  if (name.empty()) return failure(kErrorPathNotFound);
-  if (has_invalid_character(name)) return failure(kErrorInvalidName);
+}  // namespace
 
-  // The start folder, which `..` never leaves, and the components below it.
+std::string drive_folder(char letter) {
+  if (!is_ascii_letter(letter)) return {};
+  const char lower = ascii_lower(letter);
+  const std::string config = config_home();
+  const std::string entry = config.empty() ? std::string() : config + "/xyraster/drives/" + lower;
+  // The key holds all the resolution depends on: the entry (or the letter) and the home folder.
+  const std::string key = entry + '\n' + lower + '\n' + home_folder();
+  {
+    std::lock_guard<std::mutex> guard(g_drives->lock);
+    auto it = g_drives->folders.find(key);
+    if (it != g_drives->folders.end()) return it->second;
+  }
+  std::string folder = resolve_drive(entry, lower);
+  if (!folder.empty()) {
+    std::lock_guard<std::mutex> guard(g_drives->lock);
+    g_drives->folders.emplace(key, folder);
+  }
+  return folder;
+}
+
+namespace {
+
+// A name taken apart before anything below its start folder is looked up.
+struct parsed_name {
+  uint32_t error = kErrorSuccess;  // when not 0 the rest is empty
+  std::string root;                // the start folder, which `..` never leaves
+  std::vector<component> parts;    // the components below it
+};
+
+parsed_name parse_failure(uint32_t error) {
+  parsed_name out;
+  out.error = error;
+  return out;
+}
+
+// The rules of map_windows_name that need no look-up: the start folder, `.` and `..`, the
+// trimming of dots and spaces, and each component's UTF-8 spelling.
+parsed_name parse_windows_name(std::string_view name, name_use use) {
+  if (name.empty()) return parse_failure(kErrorPathNotFound);
+  if (has_invalid_character(name)) return parse_failure(kErrorInvalidName);
+
   std::string root = "/";
   std::vector<component> parts;
   if (has_drive(name)) {
     root = drive_folder(name[0]);
-    if (root.empty()) return failure(kErrorPathNotFound);
+    if (root.empty()) return parse_failure(kErrorPathNotFound);
     name.remove_prefix(2);
   } else if (!is_separator(name[0])) {
     std::vector<char> buffer(65536);
     if (getcwd(buffer.data(), buffer.size()) == nullptr) {
-      return failure(windows_error_from_errno(errno, failed_step::lookup_folder));
+      return parse_failure(windows_error_from_errno(errno, failed_step::lookup_folder));
     }
     std::string_view cwd(buffer.data());
     size_t start = 0;
@@ -188,7 +255,7 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
   }
 
   const bool trailing_separator = !name.empty() && is_separator(name.back());
-  if (use == name_use::file && trailing_separator) return failure(kErrorPathNotFound);
+  if (use == name_use::file && trailing_separator) return parse_failure(kErrorPathNotFound);
 
   // Apply `.` and `..` to the name as given, before anything is looked up, so that
   // "missing\..\x" means "x".
@@ -218,22 +285,48 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
     }
     parts.push_back({component_as_utf8(part), std::string(part), false});
   }
+  // No part reads "." or ".." after the rules above; should one ever, it is refused rather
+  // than handed to the file system, which would take it as a step.
+  for (const component& part : parts) {
+    if (!part.real && is_dot_name(part.name)) return parse_failure(kErrorPathNotFound);
+  }
+  parsed_name out;
+  out.root = std::move(root);
+  out.parts = std::move(parts);
+  return out;
+}
+
+}  // namespace
+
+std::string exact_windows_path(std::string_view name) {
+  const parsed_name parsed = parse_windows_name(name, name_use::file);
+  if (parsed.error != kErrorSuccess) return {};
+  std::string path = parsed.root;
+  for (const component& part : parsed.parts) path = join(path, part.name);
+  return stays_inside(path, parsed.root) ? path : std::string();
+}
+
+mapped_name map_windows_name(std::string_view name, name_use use) {
+  parsed_name parsed = parse_windows_name(name, use);
+  if (parsed.error != kErrorSuccess) return failure(parsed.error);
+  const std::string& root = parsed.root;
+  const std::vector<component>& parts = parsed.parts;
 
   std::string path = root;
+  entry_target target;        // what `path` leads to, once known
+  bool target_known = false;
   for (size_t k = 0; k < parts.size(); ++k) {
     const bool last = k + 1 == parts.size();
-    // No part reads "." or ".." after the rules above; should one ever, it is refused
-    // rather than handed to the file system, which would take it as a step.
-    if (!parts[k].real && is_dot_name(parts[k].name)) return failure(kErrorPathNotFound);
     if (parts[k].real) {
       path = join(path, parts[k].name);
+      target_known = false;
     } else {
       // An entry named by the very bytes given (a file system that keeps another encoding)
       // is still reached when no entry has the UTF-8 spelling.
       std::string real;
-      int err = find_entry(path, parts[k].name, &real);
+      int err = find_entry(path, parts[k].name, &real, &target);
       if (err == ENOENT && parts[k].given != parts[k].name) {
-        err = find_entry(path, parts[k].given, &real);
+        err = find_entry(path, parts[k].given, &real, &target);
       }
       if (err == ENOENT && last) {
         mapped_name out;
@@ -246,25 +339,26 @@ mapped_name map_windows_name(std::string_view name, name_use use) {
             err, last ? failed_step::lookup_last : failed_step::lookup_folder));
       }
       path = join(path, real);
+      target_known = true;
     }
     if (!last) {
-      struct stat st;
-      if (stat(path.c_str(), &st) != 0) {
-        return failure(windows_error_from_errno(errno, failed_step::lookup_folder));
+      if (!target_known) target = target_of(path);
+      if (target.error != 0) {
+        return failure(windows_error_from_errno(target.error, failed_step::lookup_folder));
       }
-      if (!S_ISDIR(st.st_mode)) return failure(kErrorPathNotFound);
+      if (!S_ISDIR(target.st.st_mode)) return failure(kErrorPathNotFound);
     }
   }
 
   if (!stays_inside(path, root)) return failure(kErrorPathNotFound);
   mapped_name out;
   out.path = path;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
+  if (!target_known) target = target_of(path);
+  if (target.error == 0) {
     out.exists = true;
-    out.is_folder = S_ISDIR(st.st_mode);
-  } else if (errno != ENOENT) {  // ENOENT here is a dangling link: creating follows it
-    return failure(windows_error_from_errno(errno, failed_step::lookup_last));
+    out.is_folder = S_ISDIR(target.st.st_mode);
+  } else if (target.error != ENOENT) {  // ENOENT here is a dangling link: creating follows it
+    return failure(windows_error_from_errno(target.error, failed_step::lookup_last));
   }
   return out;
 }

@@ -60,8 +60,15 @@ struct mapped_name {
 // Thread: any; the environment must not be changed meanwhile.
 mapped_name map_windows_name(std::string_view name, name_use use);
 
-// The folder drive `letter` maps to (see above), resolved to a real path; empty when the
-// letter has no folder. Thread: any.
+// The real path map_windows_name gives for a file `name` when every component is found by its
+// own spelling (the usual case), worked out without a single look-up; empty when the name
+// breaks a rule. Opening it finds that very file, or fails when some component is spelt
+// otherwise on disk, and map_windows_name must decide. Thread: any.
+std::string exact_windows_path(std::string_view name);
+
+// The folder drive `letter` maps to (see above), resolved to a real path once and kept (a
+// drive configured anew is seen by the next process); empty when the letter has no folder.
+// Thread: any.
 std::string drive_folder(char letter);
 
 // Which call failed with an errno value; the same errno can mean different Windows errors.

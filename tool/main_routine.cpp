@@ -25,6 +25,7 @@
 #include "runtime/screen/print.h"
 #include "runtime/strings/strings.h"
 #include "tool/arithmetic.h"
+#include "tool/pair_memo.h"
 
 namespace rt {
 
@@ -65,6 +66,10 @@ struct variables {
 
 variables v{};
 bool g_entered = false;
+
+// --fast: the search's memo of the data file's pairs (and read-ahead below the statements).
+bool g_fast = false;
+pair_memo g_memo;
 
 // The marker that announces a chained program's hand-over file on the command line.
 constexpr char kChainMarker[] = "(unique-tag:=/@*$+-)chain";
@@ -206,11 +211,71 @@ void read_single(int32_t file, float* target) {
 // The trimmed text of `value`, as the output lines and the messages show it.
 rt_string* value_text(float value) { return trimmed(number_to_text_single(value)); }
 
+// Keeps the pair the search has just read (into `x` and `y`) in the memo under --fast.
+void note_pair(const float* x, const float* y) {
+  if (g_fast) g_memo.note_pair(kDataFile, *x, *y, !error_pending());
+}
+
+// file_eof of the data file right after a pair was read, noted in the memo under --fast.
+int32_t data_file_eof() {
+  const int32_t eof = file_eof(kDataFile);
+  if (g_fast) g_memo.note_end(eof == -1);
+  return eof;
+}
+
+// Sets the search's points from the memo: (x1, y1) the pair before `upper`, (x2, y2) it.
+void points_from_memo(size_t upper) {
+  *v.x1 = g_memo[upper - 1].x;
+  *v.y1 = g_memo[upper - 1].y;
+  *v.x2 = g_memo[upper].x;
+  *v.y2 = g_memo[upper].y;
+}
+
+enum class memo_way { read_from_start, read_on, below, first_last, first_reaches, last,
+                      reaches };
+
+// Under --fast, once the data file is open: how the search goes on for `x`, by the memo.
+// Every way but reading from the start has set x1, y1, x2 and y2 as reading would have.
+memo_way search_by_memo(float x) {
+  g_memo.open_check(kDataFile);
+  if (!g_memo.usable()) {
+    g_memo.record_from_start();
+    return memo_way::read_from_start;
+  }
+  const pair_memo::answer a = g_memo.find(x);
+  switch (a.kind) {
+    case pair_memo::outcome::below:
+      points_from_memo(1);
+      return memo_way::below;
+    case pair_memo::outcome::interval:
+      points_from_memo(a.upper);
+      if (a.upper == 1) return a.at_end ? memo_way::first_last : memo_way::first_reaches;
+      return a.at_end ? memo_way::last : memo_way::reaches;
+    case pair_memo::outcome::past:
+      break;
+  }
+  // Past the last pair kept: the file is read on after it, from the loop's test. Should the
+  // file refuse to move there, it is still at its start, and is read from there.
+  if (!g_memo.record_from_end(kDataFile)) {
+    g_memo.record_from_start();
+    return memo_way::read_from_start;
+  }
+  points_from_memo(g_memo.size() - 1);
+  return memo_way::read_on;
+}
+
 }  // namespace
 
 void main_routine_reset() {
   v = variables{};
   g_entered = false;
+  g_memo.forget();
+}
+
+void main_routine_fast(bool on) {
+  g_fast = on;
+  file_read_ahead.store(on);
+  g_memo.forget();
 }
 
 void main_routine_enter() {
@@ -229,6 +294,7 @@ void main_routine() {
   (void)chain_hand_over_requested();
 
   uint32_t code = 0;  // the return point popped by a return statement
+  bool data_opened = false;  // statement 78 opened the data file without an error
 
   // ---- The dialogue and the paths.
   screen_clear(0, 0, 0);
@@ -357,14 +423,42 @@ interpolation:
 search:
   r.label(76, kLabelSearch);
   file_open(v.data_path, kOpenModeInput, 0, 0, kDataFile, 0, false);
+  data_opened = !error_pending();
   r.end(78);
+  if (g_fast) {
+    // The memo answers the search, or says where reading takes over; the ways that skip
+    // statements enter them at the close that precedes their interpolation.
+    if (!data_opened) {
+      g_memo.stop_recording();
+    } else {
+      switch (search_by_memo(*v.raster_x)) {
+        case memo_way::read_from_start:
+          break;
+        case memo_way::read_on:
+          goto search_loop;
+        case memo_way::below:
+          goto below_range;
+        case memo_way::first_last:
+          goto first_pair_last;
+        case memo_way::first_reaches:
+          goto first_pair_reaches;
+        case memo_way::last:
+          goto pair_last;
+        case memo_way::reaches:
+          goto pair_reaches;
+      }
+    }
+  }
   read_single(kDataFile, v.x1);
   read_single(kDataFile, v.y1);
+  note_pair(v.x1, v.y1);
   r.end_plain(79);
   read_single(kDataFile, v.x2);
   read_single(kDataFile, v.y2);
+  note_pair(v.x2, v.y2);
   r.end_plain(80);
   if (r.test(82, *v.raster_x < *v.x1)) {
+  below_range:
     str_assign(v.x_text, value_text(*v.raster_x));
     r.end(83);
     print_line(str_concat(str_concat(text(kBelowRangeHead), v.x_text), text(kBelowRangeTail)));
@@ -373,7 +467,8 @@ search:
     r.end(85);
     goto end_of_run;
   }
-  if (r.test(89, file_eof(kDataFile) == -1)) {
+  if (r.test(89, data_file_eof() == -1)) {
+  first_pair_last:
     file_close(kDataFile, true);
     r.end_plain(90);
     r.call(kAfterInterpolation91);
@@ -383,6 +478,7 @@ search:
     goto search_return;
   }
   if (r.test(95, *v.raster_x <= *v.x2)) {
+  first_pair_reaches:
     file_close(kDataFile, true);
     r.end_plain(96);
     r.call(kAfterInterpolation97);
@@ -399,8 +495,10 @@ search_loop:
   r.end_plain(103);
   read_single(kDataFile, v.x2);
   read_single(kDataFile, v.y2);
+  note_pair(v.x2, v.y2);
   r.end_plain(104);
-  if (r.test(106, file_eof(kDataFile) == -1)) {
+  if (r.test(106, data_file_eof() == -1)) {
+  pair_last:
     file_close(kDataFile, true);
     r.end_plain(107);
     r.call(kAfterInterpolation108);
@@ -410,6 +508,7 @@ search_loop:
     goto search_return;
   }
   if (r.test(112, *v.raster_x <= *v.x2)) {
+  pair_reaches:
     file_close(kDataFile, true);
     r.end_plain(113);
     r.call(kAfterInterpolation114);

@@ -14,4 +14,9 @@ void main_routine_enter();
 // starts as in a new process. Tests, after they have made the runtime's storage afresh.
 void main_routine_reset();
 
+// The --fast option: input files read ahead in blocks, and the interval search kept from one
+// raster value to the next in a memo of the data file's pairs. The outputs, the page, the
+// messages and the end of a run stay the same. Set before the routine starts.
+void main_routine_fast(bool on);
+
 }  // namespace rt

@@ -167,6 +167,46 @@ int32_t file_read_byte(int32_t slot) {
   return -2;
 }
 
+namespace {
+
+// The slot behind `number` when it is open for sequential input, else -1. Raises nothing.
+int32_t quiet_input_slot(int32_t number) {
+  const int32_t slot = file_number_slot(number);
+  if (slot < 0 || slot_ref(slot).mode != kModeInput || !slot_ref(slot).readable) return -1;
+  return slot;
+}
+
+}  // namespace
+
+bool file_opened_stamp(int32_t number, platform::file_stamp* stamp) {
+  const int32_t slot = quiet_input_slot(number);
+  return slot >= 0 && slot_opened_stamp(slot, stamp);
+}
+
+int64_t file_input_offset(int32_t number) {
+  const int32_t slot = quiet_input_slot(number);
+  return slot < 0 ? -1 : slot_position(slot);
+}
+
+bool file_input_move(int32_t number, int64_t offset) {
+  const int32_t slot = quiet_input_slot(number);
+  if (slot < 0 || slot_seek(slot, offset) != 0) return false;
+  slot_ref(slot).at_end = 0;
+  return true;
+}
+
+bool file_input_bytes(int32_t number, int64_t count, std::string* out) {
+  const int32_t slot = quiet_input_slot(number);
+  if (slot < 0 || count < 0) return false;
+  const int64_t position = slot_position(slot);
+  const uint8_t at_end = slot_ref(slot).at_end;
+  out->resize(static_cast<size_t>(count));
+  const bool whole = slot_read(slot, 0, out->data(), count) == 0;
+  const bool back = slot_seek(slot, position) == 0;
+  slot_ref(slot).at_end = at_end;
+  return whole && back;
+}
+
 void file_line_end(int32_t slot, int32_t first) {
   int32_t c = file_read_byte(slot);
   if (c < 0) return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/files/file_table.h"
 #include "runtime/strings/strings.h"
@@ -71,6 +72,20 @@ long double file_input_number(int32_t number, uint32_t type);
 // Writes `text`, then optionally a space and padding to the next 14-column zone, then
 // optionally CR LF. `text` is only read. Errors: 52, 54, 75, 70 (write refused).
 void file_print(int32_t number, const rt_string* text, bool space, bool zone, bool line_end);
+
+// ---- For a reader that keeps what it parsed of an input file between opens (the interval
+// search's memo, --fast). None of these raises an error; each gives false or -1 when the
+// number is not open for input.
+// The stamp taken when input file `number` was opened; false unless it reads ahead.
+bool file_opened_stamp(int32_t number, platform::file_stamp* stamp);
+// The offset of the next byte input file `number` will read.
+int64_t file_input_offset(int32_t number);
+// Moves input file `number` to `offset` with its end flag clear, as reading the bytes before
+// `offset` would have left it when they held no end of data.
+bool file_input_move(int32_t number, int64_t offset);
+// The first `count` bytes of input file `number` into `out`, read from its start; its
+// position and end flag are left as they were. False when fewer could be read.
+bool file_input_bytes(int32_t number, int64_t count, std::string* out);
 
 // Output to a "SCRN:" file is handed here when set (by the screen side); left null, such
 // output is dropped. Called on program_thread.

@@ -9,6 +9,7 @@
 namespace rt {
 
 file_table_t file_table;
+std::atomic<bool> file_read_ahead{false};
 
 namespace {
 
@@ -131,10 +132,14 @@ int32_t file_slot_alloc() {
     slot = static_cast<int32_t>(file_table.slots.size());
     file_table.slots.emplace_back();
     file_table.handles.push_back(platform::kInvalidHandle);
+    file_table.ahead.emplace_back();
+    file_table.stamps.emplace_back();
   }
   file_slot& s = slot_ref(slot);
   s = file_slot{};
   handle_of(slot) = platform::kInvalidHandle;
+  read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
+  b.start = b.count = b.fills = b.size = 0;
   s.serial_number = file_table.open_counter++;
   s.allocated = 1;
   return slot;
@@ -226,6 +231,16 @@ int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int 
   }
   handle_of(slot) = h;
   slot_ref(slot).in_use = 1;
+  // A disk file opened only for reading reads ahead when that is asked for; a pipe or device
+  // keeps its one read per byte, since it cannot move back over what a block took from it.
+  file_slot& s = slot_ref(slot);
+  if (file_read_ahead.load(std::memory_order_relaxed) && s.readable && !s.writable) {
+    platform::file_stamp& stamp = file_table.stamps[static_cast<size_t>(slot)];
+    if (os.get_file_stamp(h, &stamp) && stamp.disk_file) {
+      s.read_ahead = 1;
+      file_table.ahead[static_cast<size_t>(slot)].size = static_cast<int64_t>(stamp.size);
+    }
+  }
   return slot;
 }
 
@@ -244,6 +259,8 @@ int64_t slot_close(int32_t slot) {
   s.field_count = 0;
   platform::os().close_handle(handle_of(slot));
   handle_of(slot) = platform::kInvalidHandle;
+  s.read_ahead = 0;  // the block dies with the handle
+  file_table.ahead[static_cast<size_t>(slot)].count = 0;
   return 0;
 }
 
@@ -276,14 +293,63 @@ int64_t slot_write(int32_t slot, int64_t position, const void* source, int64_t c
 
 int64_t slot_last_read_count() { return file_table.last_read_count; }
 
+int64_t slot_read_ahead(int32_t slot, void* dest, int64_t count) {
+  file_slot& s = slot_ref(slot);
+  read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
+  platform::services& os = platform::os();
+  auto* d = static_cast<uint8_t*>(dest);
+  int64_t left = count;
+  while (left > 0) {
+    const int64_t at = s.position - b.start;
+    if (at >= 0 && at < b.count) {
+      const int64_t n = left < b.count - at ? left : b.count - at;
+      std::memcpy(d, b.bytes.data() + at, static_cast<size_t>(n));
+      d += n;
+      left -= n;
+      s.position += n;
+      file_table.last_read_count += n;
+      continue;
+    }
+    // The block is used up, and the handle stands at its end, which is the slot's position
+    // (slot_seek keeps it so): the next block starts there.
+    const int64_t want = b.fills == 0 ? kFirstReadAhead : kReadAhead;
+    if (b.bytes.size() < static_cast<size_t>(want)) b.bytes.resize(static_cast<size_t>(want));
+    uint32_t done = 0;
+    const bool ok = os.read_file(handle_of(slot), b.bytes.data(), static_cast<uint32_t>(want),
+                                 &done);
+    if (done > want) done = static_cast<uint32_t>(want);
+    ++b.fills;
+    b.start = s.position;
+    b.count = done;
+    if (!ok) return transfer_failure_code(os.last_error());
+    if (done == 0) {
+      std::memset(d, 0, static_cast<size_t>(left));
+      s.at_end = 1;
+      return kSlotEndOfFile;
+    }
+  }
+  s.at_end = 0;
+  return 0;
+}
+
 int64_t slot_seek(int32_t slot, int64_t position) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
   if (position < 0) return kSlotBadArgument;
+  file_slot& s = slot_ref(slot);
+  read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
+  if (s.read_ahead && position >= b.start && position <= b.start + b.count) {
+    s.position = position;  // inside the block (or at its end): the handle stays where it is
+    return 0;
+  }
   platform::services& os = platform::os();
   if (!os.set_file_pointer(handle_of(slot), position) && os.last_error() != 0) {
     return kSlotWrongDirection;
   }
-  slot_ref(slot).position = position;
+  s.position = position;
+  if (s.read_ahead) {  // the block is dropped; the next one starts here
+    b.start = position;
+    b.count = 0;
+  }
   return 0;
 }
 
@@ -295,9 +361,16 @@ int64_t slot_position(int32_t slot) {
 int64_t slot_size(int32_t slot) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
   if (slot_ref(slot).screen_device) return kSlotBadArgument;
+  if (slot_ref(slot).read_ahead) return file_table.ahead[static_cast<size_t>(slot)].size;
   uint64_t size = 0;
   if (!platform::os().get_file_size(handle_of(slot), &size)) return kSlotWrongDirection;
   return static_cast<int64_t>(size);
+}
+
+bool slot_opened_stamp(int32_t slot, platform::file_stamp* stamp) {
+  if (!file_slot_valid(slot) || !slot_ref(slot).read_ahead) return false;
+  *stamp = file_table.stamps[static_cast<size_t>(slot)];
+  return true;
 }
 
 int slot_past_size(int32_t slot) {

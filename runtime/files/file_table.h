@@ -2,14 +2,17 @@
 // read, write, seek and close the operating-system file behind a slot.
 //
 // Slot operations never raise runtime errors: they return the small negative result codes
-// below, and the statement level (file_ops.h) turns them into error numbers. Nothing is
-// buffered: every slot_read and slot_write is one platform call per chunk, and the slot keeps
-// its own byte position instead of asking the operating system.
+// below, and the statement level (file_ops.h) turns them into error numbers. By default
+// nothing is buffered: every slot_read and slot_write is one platform call per chunk, and the
+// slot keeps its own byte position instead of asking the operating system. With read-ahead on
+// (file_read_ahead), a file opened only for reading reads its disk file in blocks and serves
+// the bytes from them; positions, put-backs, end flags and result codes stay the same.
 //
 // Threads: program_thread, and display_thread for the close-all at process exit (after
 // program_thread has acknowledged the stop). There is no lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -71,18 +74,39 @@ struct file_slot {
   int32_t serial_port;    // serial-port files are not supported; always 0
   uint8_t screen_device;  // the slot stands for the screen device ("SCRN:")
   uint8_t allocated;      // handed out by file_slot_alloc and not yet released
+  uint8_t read_ahead;     // reads go through the slot's block (file_table_t::ahead)
+};
+
+// The block a read-ahead slot reads through, and what its open found out about the file.
+// The handle's own position is always start + count: the block ends where the handle stands.
+struct read_ahead_block {
+  std::vector<uint8_t> bytes;   // kept between uses of the slot index
+  int64_t start = 0;            // file offset of bytes[0]
+  int64_t count = 0;            // bytes of the block that hold file data
+  int64_t fills = 0;            // platform reads since the open
+  int64_t size = 0;             // the file's size at the open
 };
 
 struct file_table_t {
   std::vector<int32_t> number_map;  // index: file number (0 unused); slot index or -1
   std::vector<file_slot> slots;
   std::vector<platform::file_handle> handles;  // parallel to `slots`
+  std::vector<read_ahead_block> ahead;         // parallel to `slots`
+  std::vector<platform::file_stamp> stamps;    // parallel to `slots`: taken at read-ahead opens
   std::vector<int32_t> free_slots;             // released indexes, reused before growing
   int64_t open_counter = 0;                    // next serial_number
   int64_t last_read_count = 0;                 // bytes delivered by the last slot_read
 };
 
 extern file_table_t file_table;
+
+// Whether files opened only for reading read ahead in blocks (the --fast option). Set before
+// the program thread starts; read at every open.
+extern std::atomic<bool> file_read_ahead;
+// The block sizes: the first read after an open is small, since a reader that only looks at
+// the first byte is common; later ones are large.
+constexpr int64_t kFirstReadAhead = 4096;
+constexpr int64_t kReadAhead = 65536;
 
 // File numbers above this are refused like numbers below 1: the map is a dense array, and an
 // unchecked number near 2^31 would ask for gigabytes.
@@ -134,8 +158,14 @@ int64_t transfer_failure_code(uint32_t error);
 // Moves to absolute `position`. 0, -2, -3 (refused), -4 (negative). at_end is untouched.
 int64_t slot_seek(int32_t slot, int64_t position);
 int64_t slot_position(int32_t slot);
-// The file's current size, or -2, -3 (refused), -4 (screen device).
+// The file's current size, or -2, -3 (refused), -4 (screen device). A read-ahead slot gives
+// the size the file had at the open.
 int64_t slot_size(int32_t slot);
+// The stamp taken when the read-ahead slot `slot` was opened; false for any other slot.
+bool slot_opened_stamp(int32_t slot, platform::file_stamp* stamp);
+// slot_read's way through the block of a read-ahead slot, for every read the block cannot
+// serve at once: counts above one, a block used up, a slot just opened or moved.
+int64_t slot_read_ahead(int32_t slot, void* dest, int64_t count);
 // 1 when position >= size, 0 otherwise (also when the size cannot be had), -2 if invalid.
 int slot_past_size(int32_t slot);
 int slot_at_end(int32_t slot);
@@ -161,6 +191,18 @@ void files_reset();
   if (position != -1) {
     int64_t r = slot_seek(slot, position);
     if (r != 0) return r;
+  }
+  if (s.read_ahead) {
+    const read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
+    const int64_t at = s.position - b.start;
+    if (count == 1 && at >= 0 && at < b.count) {  // the sequential reader's usual byte
+      *static_cast<uint8_t*>(dest) = b.bytes[static_cast<size_t>(at)];
+      ++s.position;
+      file_table.last_read_count = 1;
+      s.at_end = 0;
+      return 0;
+    }
+    return slot_read_ahead(slot, dest, count);
   }
   platform::services& os = platform::os();
   const platform::file_handle handle = file_table.handles[static_cast<size_t>(slot)];

@@ -1,0 +1,81 @@
+// pair_memo: the pairs the interval search has read from one data file, kept from one raster
+// value to the next (--fast), so that a search whose interval lies among them is answered
+// without reading the file again, and one that runs past them goes on reading where they end.
+//
+// Only pairs read with no error pending are kept, in file order, each as the search stored
+// it. The memo is checked at every open of the data file: a file with another identity,
+// size or time is read afresh; one whose times are so recent that a change could hide behind
+// them is compared byte by byte with what the pairs were read from. program_thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace rt {
+
+class pair_memo {
+ public:
+  struct point {
+    float x;
+    float y;
+  };
+
+  // Where the search of one raster value ends, by the memo.
+  enum class outcome {
+    below,     // X lies below the first pair's X
+    interval,  // the interval ends at pair `upper`
+    past,      // beyond the last pair kept: the file must be read on from end_offset()
+  };
+  struct answer {
+    outcome kind;
+    size_t upper;  // outcome::interval: the upper point (1 .. size() - 1)
+    bool at_end;   // outcome::interval: the file was at its end right after that pair
+  };
+
+  // At an open of the data file as input file `file`: keeps the pairs when the file is still
+  // the one they were read from, otherwise forgets them.
+  void open_check(int32_t file);
+  // Forgets the file and its pairs.
+  void forget();
+
+  // At least two pairs, of a file the open check has accepted: searches can use them.
+  bool usable() const { return known_ && points_.size() >= 2; }
+  answer find(float x) const;
+  const point& operator[](size_t k) const { return points_[k]; }
+  size_t size() const { return points_.size(); }
+
+  // A search that reads the file from its first pair: the pairs kept so far are dropped and
+  // the new ones recorded.
+  void record_from_start();
+  // A search that reads on after the last pair: input file `file` is moved to where that
+  // pair ended and recording goes on. False when the file could not be moved.
+  bool record_from_end(int32_t file);
+  // The search is not reading the data file from a known place: nothing is recorded.
+  void stop_recording() { recording_ = false; }
+
+  // The search read the pair (x, y) of input file `file`, with `clean` when no error was
+  // pending afterwards. The first pair read with an error ends recording for this search.
+  void note_pair(int32_t file, float x, float y, bool clean);
+  // The search asked for the end of the file right after its newest pair.
+  void note_end(bool at_end);
+
+ private:
+  bool content_unchanged(int32_t file, const platform::file_stamp& now);
+
+  std::vector<point> points_;
+  int64_t end_offset_ = 0;  // where the file goes on after the last pair
+  bool complete_ = false;   // the file was at its end right after the last pair
+  bool ascending_ = true;   // the X of pairs 1, 2, ... rise or stay, none is NaN
+  bool recording_ = false;
+
+  bool known_ = false;          // the fields below describe the file the pairs came from
+  platform::file_stamp stamp_;  // its stamp
+  int64_t confirmed_ns_ = 0;    // from this time on its bytes were known to be those read
+  std::string content_;         // its bytes, kept while a change could leave the stamp alone
+};
+
+}  // namespace rt
