@@ -269,7 +269,7 @@ memo_way search_by_memo(float x) {
 void main_routine_reset() {
   v = variables{};
   g_entered = false;
-  g_memo.forget();
+  main_routine_fast(false);
 }
 
 void main_routine_fast(bool on) {

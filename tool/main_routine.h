@@ -10,8 +10,9 @@ void main_routine();
 // floating-point exception signal into error 11. main_routine calls it first.
 void main_routine_enter();
 
-// Forgets the variables' storage and the first-entry mark, so that the next main_routine
-// starts as in a new process. Tests, after they have made the runtime's storage afresh.
+// Forgets the variables' storage, the first-entry mark and --fast with its memo, so that the
+// next main_routine starts as in a new process. Tests, after they have made the runtime's
+// storage afresh.
 void main_routine_reset();
 
 // The --fast option: input files read ahead in blocks, and the interval search kept from one
