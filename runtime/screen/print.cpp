@@ -42,9 +42,9 @@ struct printer {
   cursor_state cursor;
 
   void fill_rows(int32_t first, int32_t last, uint16_t blank) {
-    for (size_t i = cell_number(page, 1, first); i < cell_number(page, 1, last + 1); ++i) {
-      cell_store(page, i, blank);
-    }
+    const size_t from = cell_number(page, 1, first);
+    const size_t to = cell_number(page, 1, last + 1);
+    if (to > from) cells_fill(page, from, to - from, blank);
   }
 
   void line_end() {
@@ -55,7 +55,7 @@ struct printer {
     const size_t to = cell_number(page, 1, page.view_top);
     const size_t from = cell_number(page, 1, page.view_top + 1);
     const size_t count = static_cast<size_t>(page.view_bottom - page.view_top) * page.width;
-    for (size_t i = 0; i < count; ++i) cell_store(page, to + i, cell_load(page, from + i));
+    cells_move(page, to, from, count);
     fill_rows(page.view_bottom, page.view_bottom, blank_cell());
     cursor.row = page.view_bottom;
   }

@@ -47,6 +47,16 @@ void cell_store(screen_image& image, size_t cell, uint16_t value) {
   store_relaxed(cells_of(image)[cell], value);
 }
 
+void cells_move(screen_image& image, size_t to, size_t from, size_t count) {
+  uint16_t* cells = cells_of(image);
+  for (size_t i = 0; i < count; ++i) store_relaxed(cells[to + i], load_relaxed(cells[from + i]));
+}
+
+void cells_fill(screen_image& image, size_t first, size_t count, uint16_t value) {
+  uint16_t* cells = cells_of(image);
+  for (size_t i = 0; i < count; ++i) store_relaxed(cells[first + i], value);
+}
+
 void cells_read(const screen_image& image, uint8_t* out) {
   const size_t cells = static_cast<size_t>(image.width) * image.height;
   const uint16_t* from = cells_of(image);

@@ -120,6 +120,10 @@ screen_image* visible_page_record();
 // Cell number `cell` (0-based, row by row) as character | attribute << 8.
 uint16_t cell_load(const screen_image& image, size_t cell);
 void cell_store(screen_image& image, size_t cell, uint16_t value);
+// `count` cells from cell `from` on copied to cell `to` on, first to last (to < from when the
+// ranges overlap), and `count` cells from `first` on set to `value`: what scrolling needs.
+void cells_move(screen_image& image, size_t to, size_t from, size_t count);
+void cells_fill(screen_image& image, size_t first, size_t count, uint16_t value);
 // Copies all width * height cells (width * height * 2 bytes) into `out`.
 void cells_read(const screen_image& image, uint8_t* out);
 

@@ -50,7 +50,8 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
   } rows[] = {
       {"--help",
        {"Usage: xyraster", "Raster.csv", "~/.config/xyraster/drives/d", "XDG_CONFIG_HOME",
-        "B.CSV", "same folder", "--batch", "--terminal", "Exit status 0, 2", "3 when"}},
+        "B.CSV", "same folder", "--batch", "--terminal", "Exit status 0, 2", "3 when", "--fast",
+        "from the next raster value on"}},
       {"--version", {"xyraster " XY_VERSION_TEXT "\n"}},
   };
   for (const auto& row : rows) {

@@ -323,4 +323,51 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
   EXPECT_EQ(xytest::worked_example_outputs_differing(folder_), std::vector<std::string>{});
 }
 
+// --fast in the Windows program: the worked example's bytes, and a data file with an odd
+// count of numbers (input past end at statement 104) giving the same rows, box and status
+// both ways.
+TEST_F(WindowsProgram, WithFastABatchRunGivesTheSameBytesRowsBoxAndStatus) {
+  copy_example();
+  folder_.write("odd/List.CSV", "Odd.csv\r\n");
+  folder_.write("odd/Raster.csv", "5\r\n8\r\n15\r\n");
+  folder_.write("odd/Odd.csv", "0,0\r\n10,10\r\n20\r\n");
+  struct outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::string output_file;
+  };
+  const auto run = [&](const std::string& folder, bool fast) {
+    folder_.write("in", "Z\n" + z_drive_folder(folder_.at(folder)) + "\nList\n");
+    std::vector<std::string> argv{XY_WINE_RUN, exe_, "--batch"};
+    if (fast) argv.push_back("--fast");
+    program_.emplace(argv, xytest::env_changes{},
+                     xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
+                                           .stdout_file = folder_.at("out"),
+                                           .stdin_file = folder_.at("in")});
+    outcome o{-1, {}, {}, {}};
+    if (!wait_for([&] { return ended(); })) return o;
+    o.status = exit_status();
+    o.out = folder_.read("out").value_or("");
+    o.err = standard_error();
+    o.output_file = folder_.read(folder + "/OdB.CSV").value_or("");
+    return o;
+  };
+
+  const outcome example = run("wells", true);
+  EXPECT_EQ(example.status, 0) << example.err;
+  EXPECT_EQ(xytest::worked_example_outputs_differing(folder_), std::vector<std::string>{});
+  EXPECT_NE(example.out.find("WellNo7.csv,10,-10.9\r\n"), std::string::npos) << example.out;
+
+  const outcome plain = run("odd", false);
+  const outcome fast = run("odd", true);
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_NE(plain.err.find("Unhandled Error #62\r\nLine: 104"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.output_file, "5,-5\r\n8,-8\r\n");
+  EXPECT_EQ(fast.status, plain.status);
+  EXPECT_EQ(fast.out, plain.out);
+  EXPECT_NE(fast.err.find("Unhandled Error #62\r\nLine: 104"), std::string::npos) << fast.err;
+  EXPECT_EQ(fast.output_file, plain.output_file);
+}
+
 }  // namespace
