@@ -192,20 +192,36 @@ std::string resolve_drive(const std::string& entry, char lower) {
 std::string drive_folder(char letter) {
   if (!is_ascii_letter(letter)) return {};
   const char lower = ascii_lower(letter);
+  // The drive asked for last on this thread, while the environment it was resolved under
+  // stays the same: a file opened by the same name for every raster value asks again and
+  // again.
+  struct last_drive {
+    char letter = 0;
+    std::string xdg, home, folder;
+  };
+  thread_local last_drive last;
+  const char* const xdg_now = std::getenv("XDG_CONFIG_HOME");
+  const char* const home_now = std::getenv("HOME");
+  const std::string_view xdg = xdg_now ? xdg_now : "";
+  const std::string_view home = home_now ? home_now : "";
+  if (last.letter == lower && last.xdg == xdg && last.home == home) return last.folder;
   const std::string config = config_home();
   const std::string entry = config.empty() ? std::string() : config + "/xyraster/drives/" + lower;
   // The key holds all the resolution depends on: the entry (or the letter) and the home folder.
   const std::string key = entry + '\n' + lower + '\n' + home_folder();
+  std::string folder;
   {
     std::lock_guard<std::mutex> guard(g_drives->lock);
     auto it = g_drives->folders.find(key);
-    if (it != g_drives->folders.end()) return it->second;
+    if (it != g_drives->folders.end()) folder = it->second;
   }
-  std::string folder = resolve_drive(entry, lower);
-  if (!folder.empty()) {
+  if (folder.empty()) {
+    folder = resolve_drive(entry, lower);
+    if (folder.empty()) return folder;
     std::lock_guard<std::mutex> guard(g_drives->lock);
     g_drives->folders.emplace(key, folder);
   }
+  last = {lower, std::string(xdg), std::string(home), folder};
   return folder;
 }
 
@@ -299,11 +315,27 @@ parsed_name parse_windows_name(std::string_view name, name_use use) {
 }  // namespace
 
 std::string exact_windows_path(std::string_view name) {
+  // A name with a drive letter is a function of the name and the drive's folder alone, so
+  // the last one is remembered: the tool opens each data file by the same name for every
+  // raster value. One per thread, as names are mapped on any thread.
+  thread_local std::string last_name;
+  thread_local std::string last_root;
+  thread_local std::string last_path;
+  const bool by_drive = has_drive(name);
+  if (by_drive && !last_path.empty() && name == last_name && drive_folder(name[0]) == last_root) {
+    return last_path;
+  }
   const parsed_name parsed = parse_windows_name(name, name_use::file);
   if (parsed.error != kErrorSuccess) return {};
   std::string path = parsed.root;
   for (const component& part : parsed.parts) path = join(path, part.name);
-  return stays_inside(path, parsed.root) ? path : std::string();
+  if (!stays_inside(path, parsed.root)) return {};
+  if (by_drive) {
+    last_name.assign(name);
+    last_root = parsed.root;
+    last_path = path;
+  }
+  return path;
 }
 
 mapped_name map_windows_name(std::string_view name, name_use use) {

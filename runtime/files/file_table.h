@@ -103,9 +103,9 @@ extern file_table_t file_table;
 // Whether files opened only for reading read ahead in blocks (the --fast option). Set before
 // the program thread starts; read at every open.
 extern std::atomic<bool> file_read_ahead;
-// The block sizes: the first read after an open is small, since a reader that only looks at
-// the first byte is common; later ones are large.
-constexpr int64_t kFirstReadAhead = 4096;
+// The block sizes: the first read after an open takes just the byte the open looks at (a
+// search answered from its memo reads nothing more); the later ones are large.
+constexpr int64_t kFirstReadAhead = 1;
 constexpr int64_t kReadAhead = 65536;
 
 // File numbers above this are refused like numbers below 1: the map is a dense array, and an

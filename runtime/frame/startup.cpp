@@ -36,6 +36,11 @@ namespace {
 
 constexpr uint64_t kVarAreaBlock = 1048576;
 constexpr uint32_t kClockPollMs = 1;  // the clock's resolution: the base stays exact to it
+// The wait sleeps until this long before the boundary and reads the clock from there on; more
+// than the step of a seconds clock that lags behind the finer one (a tick, ~16 ms at most).
+constexpr int64_t kBoundaryApproachMs = 50;
+constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kMsPerSecond = 1000;
 
 // A non-temporary string holding a copy of `text`.
 rt_string* permanent_string(const std::string& text) {
@@ -49,8 +54,14 @@ void record_clock_base() {
   int64_t first = os.time64();
   int64_t second = 0;
   if (first != -1) {
-    // Wait for the next second boundary so the base is exact to the clock's resolution,
-    // sleeping between reads instead of spinning for up to a second.
+    // Wait for the next second boundary so the base is exact to the clock's resolution:
+    // most of the second in one sleep (when the finer clock agrees that its second is still
+    // `first`, so the boundary lies ahead), then a read every millisecond.
+    const int64_t now_ms = os.wall_clock_ns() / kNsPerMs;
+    if (now_ms / kMsPerSecond == first) {
+      const int64_t left_ms = kMsPerSecond - now_ms % kMsPerSecond - kBoundaryApproachMs;
+      if (left_ms > 0) os.sleep_ms(static_cast<uint32_t>(left_ms));
+    }
     for (second = os.time64(); second == first; second = os.time64()) os.sleep_ms(kClockPollMs);
   }
   clock_base_ms = os.clock_ms();

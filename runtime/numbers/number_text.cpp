@@ -1,6 +1,7 @@
 // Number to text: the single-precision form and the integer forms.
 #include "runtime/numbers/number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,22 @@ constexpr int kMaxFixedExponent = 6;    // 1E+07 and above take the exponent for
 constexpr int kMinFixedExponentGap = -8;  // e - count below this: too many leading zeros
 
 // Scratch for the exponent-form text; used on program_thread only.
-char g_scratch[32];
+char g_scratch[64];
+
+// C's "% .<precision>E" (exponent form) or "% .<precision>f" (fixed form) of `value` into
+// `out`, which holds 64 bytes: a minus sign or a space, then the digits. std::to_chars
+// rounds exactly as the C library's conversions do, at a fraction of their cost.
+int c_format(double value, bool exponent_form, int precision, char* out) {
+  out[0] = std::signbit(value) ? '-' : ' ';
+  const std::to_chars_result r =
+      std::to_chars(out + 1, out + 63, std::fabs(value),
+                    exponent_form ? std::chars_format::scientific : std::chars_format::fixed,
+                    precision);
+  *r.ptr = '\0';
+  const int length = static_cast<int>(r.ptr - out);
+  if (exponent_form) out[length - (length == kTwoDigitExpLength ? 4 : 5)] = 'E';
+  return length;
+}
 
 rt_string* text_result(uint32_t capacity, const char* bytes, int length) {
   rt_string* s = str_new(capacity, true);
@@ -51,7 +67,7 @@ rt_string* number_to_text_single(float value) {
   }
 
   const double wide = value;
-  int length = std::snprintf(g_scratch, sizeof g_scratch, "% .6E", wide);
+  int length = c_format(wide, true, 6, g_scratch);
   if (length == kTwoDigitExpLength) {
     g_scratch[kExpDigitsPos + 2] = g_scratch[kExpDigitsPos + 1];
     g_scratch[kExpDigitsPos + 1] = g_scratch[kExpDigitsPos];
@@ -73,12 +89,12 @@ rt_string* number_to_text_single(float value) {
                  (g_scratch[kExpDigitsPos + 2] - '0');
   if (g_scratch[kExpSignPos] == '-') exponent = -exponent;
 
-  char out[kSingleTextCapacity + 16];
+  char out[64];
   int out_len = 0;
   if (exponent <= kMaxFixedExponent && exponent - count >= kMinFixedExponentGap) {
     int decimals = count - exponent - 1;
     if (decimals < 0) decimals = 0;
-    out_len = std::snprintf(out, sizeof out, "% .*f", decimals, wide);
+    out_len = c_format(wide, false, decimals, out);
     if (out[1] == '0') {
       std::memmove(out + 1, out + 2, static_cast<size_t>(out_len - 1));
       --out_len;

@@ -48,7 +48,7 @@ void cell_store(screen_image& image, size_t cell, uint16_t value) {
 }
 
 void cells_move(screen_image& image, size_t to, size_t from, size_t count) {
-  uint16_t* cells = cells_of(image);
+  uint16_t* const cells = cells_of(image);
   for (size_t i = 0; i < count; ++i) store_relaxed(cells[to + i], load_relaxed(cells[from + i]));
 }
 

@@ -51,11 +51,11 @@ class ReadAheadTest : public FilesTest {
   }
 };
 
-// Contents whose bytes meet the blocks' edges: the first block's last byte, the line break
-// split between two blocks, a Ctrl+Z just inside and just past an edge, a file of several
+// Contents whose bytes meet the edge between two blocks: a block's last byte, the line break
+// split between two blocks, a Ctrl+Z just inside and just past the edge, a file of several
 // large blocks.
 std::vector<std::pair<std::string, std::string>> edge_contents() {
-  const int64_t first = rt::kFirstReadAhead;
+  const int64_t edge = rt::kFirstReadAhead + rt::kReadAhead;
   std::string lines;
   for (int i = 0; lines.size() < 3 * static_cast<size_t>(rt::kReadAhead); ++i) {
     lines += std::to_string(i) + "," + std::to_string(i * 7 % 1000) + ".25\r\n";
@@ -66,13 +66,13 @@ std::vector<std::pair<std::string, std::string>> edge_contents() {
     return s + tail;
   };
   return {
-      {"a CR as the first block's last byte, its LF the next block's first",
-       padded(first, "3\r") + "\n4,5\r\n"},
-      {"the first block ends the file after a line break", padded(first, "3,4\r\n")},
-      {"a Ctrl+Z as the first block's last byte", padded(first, "3,\x1a") + "7,8\r\n"},
-      {"a Ctrl+Z as the second block's first byte", padded(first, "3,4\r\n") + "\x1a" + "9"},
-      {"a quoted field across the edge", padded(first - 3, "\"a,") + "b\"x,7\r\n"},
-      {"spaces before the end across the edge", padded(first, "5,6\r\n   ") + "  "},
+      {"a CR as a block's last byte, its LF the next block's first",
+       padded(edge, "3\r") + "\n4,5\r\n"},
+      {"a block ends the file after a line break", padded(edge, "3,4\r\n")},
+      {"a Ctrl+Z as a block's last byte", padded(edge, "3,\x1a") + "7,8\r\n"},
+      {"a Ctrl+Z as a block's first byte", padded(edge, "3,4\r\n") + "\x1a" + "9"},
+      {"a quoted field across the edge", padded(edge - 3, "\"a,") + "b\"x,7\r\n"},
+      {"spaces before the end across the edge", padded(edge, "5,6\r\n   ") + "  "},
       {"several large blocks of lines", lines},
   };
 }
@@ -105,9 +105,9 @@ TEST_F(ReadAheadTest, BlocksReachTheSystemAndTheSizeComesWithTheOpen) {
   backend().forget_calls();
   const std::vector<std::string> numbers = read_numbers(kTypeDouble, 100000);
   EXPECT_EQ(numbers.back(), "1.5");
-  // The open's small block, then large ones, then the read that finds the end.
+  // The open's first byte, then large blocks, then the reads that find the end.
   const int blocks = static_cast<int>((content.size() - rt::kFirstReadAhead) / rt::kReadAhead) + 2;
-  EXPECT_LE(backend().count(call::read_file), blocks + 1);
+  EXPECT_LE(backend().count(call::read_file), blocks + 2);
   EXPECT_EQ(backend().count(call::get_file_size), 0) << "every end-of-file test asked for it";
   EXPECT_EQ(backend().count(call::set_file_pointer), 0) << "put-backs left the block";
 }

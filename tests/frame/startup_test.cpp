@@ -286,6 +286,13 @@ TEST_F(Startup, ClockBaseWaitSleepsInsteadOfSpinning) {
   const double cpu = thread_cpu_seconds() - cpu_start;
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  // The base lies on the boundary: the wall time at clock_base_ms, worked back from now, is
+  // a whole second give or take a clock tick.
+  platform::services& os = platform::native_services();
+  const int64_t base_wall_ms =
+      os.wall_clock_ns() / 1000000 - (os.clock_ms() - rt::clock_base_ms);
+  const int64_t off_ms = (base_wall_ms % 1000 + 1000) % 1000;
+  EXPECT_TRUE(off_ms < 60 || off_ms > 990) << off_ms << " ms away from the second boundary";
   ASSERT_TRUE(platform::native_services().change_directory(text_of(rt::start_directory).c_str()));
   std::printf("clock-base wait: %.3f s wall, %.3f s CPU\n", wall, cpu);
   EXPECT_GT(wall, 0.5);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "runtime/numbers/number_text.h"
@@ -86,6 +89,54 @@ TEST_F(NumberTextTest, SingleFormsExactBytes) {
     EXPECT_EQ(text(s), c.expected) << "value " << c.value;
     EXPECT_TRUE(s->temporary) << "value " << c.value;
     EXPECT_LE(s->len, static_cast<int32_t>(rt::kSingleTextCapacity)) << "value " << c.value;
+  }
+}
+
+// The single form built on the C library's own conversions ("% .6E", then "% .*f"), the way
+// the rules read: seven significant digits less trailing zeros, the fixed form from 1E-08's
+// neighbourhood up to 1E+07, no leading zero before the point, three exponent digits only
+// when needed.
+std::string single_by_c_library(float value) {
+  if (std::isnan(value)) return " nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : " inf";
+  const double wide = value;
+  char e[64];
+  std::snprintf(e, sizeof e, "% .6E", wide);
+  const char* letter = std::strchr(e, 'E');
+  int count = 7;
+  for (const char* p = letter - 1; p > e && (*p == '0' || *p == '.'); --p) count -= *p == '0';
+  if (count == 0) return " 0";
+  const int exponent = std::atoi(letter + 1);
+  char out[64];
+  if (exponent <= 6 && exponent - count >= -8) {
+    std::snprintf(out, sizeof out, "% .*f", count - exponent - 1 > 0 ? count - exponent - 1 : 0,
+                  wide);
+    std::string text(out);
+    if (text[1] == '0') text.erase(1, 1);
+    return text;
+  }
+  std::string text(e, static_cast<size_t>(count > 1 ? 3 + count - 1 : 2));
+  text += exponent < 0 ? "E-" : "E+";
+  std::snprintf(out, sizeof out, std::abs(exponent) >= 100 ? "%03d" : "%02d", std::abs(exponent));
+  return text + out;
+}
+
+TEST_F(NumberTextTest, SingleFormsRoundAsTheCLibraryDoes) {
+  std::mt19937 gen(20261217);
+  std::vector<float> values = {0.5f, -0.5f, 9999999.0f, 10000000.0f, 1e-8f, 1.5e-8f, 1e-9f,
+                               9.9999995e-9f, 123456.75f, 3.4028235e38f, 1.4e-45f, -2.25f};
+  for (int i = 0; i < 200000; ++i) {
+    uint32_t bits = gen();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    values.push_back(f);
+    // Decimal-looking values too: tenths, hundredths and their neighbours, as data holds.
+    values.push_back(static_cast<float>(static_cast<int32_t>(gen() % 2000001) - 1000000) / 100.0f);
+  }
+  for (float v : values) {
+    const uint32_t mark = rt::temp_mark();
+    ASSERT_EQ(text(rt::number_to_text_single(v)), single_by_c_library(v)) << v;
+    rt::str_release_temps(mark, 0);
   }
 }
 

@@ -67,7 +67,7 @@ class PairMemo : public ::testing::Test {
   // reads of its own.
   static std::string data(const std::string& second_pair) {
     std::string bytes = "0,0\r\n" + second_pair + "\r\n";
-    while (bytes.size() < 3 * static_cast<size_t>(rt::kFirstReadAhead)) bytes += "20,20\r\n";
+    while (bytes.size() < 2048 + static_cast<size_t>(rt::kFirstReadAhead)) bytes += "20,20\r\n";
     return bytes;
   }
   ~PairMemo() override {
