@@ -153,7 +153,7 @@ int32_t file_eof(int32_t number) {
   return slot_ref(slot).at_end ? -1 : 0;
 }
 
-int32_t file_read_byte(int32_t slot) {
+int32_t file_read_byte_general(int32_t slot) {
   uint8_t byte = 0;
   int64_t r = slot_read(slot, -1, &byte, 1);
   if (r == 0) {

@@ -48,9 +48,31 @@ void file_close(int32_t number, bool one);
 // input file. Negative numbers (network streams) give 0.
 int32_t file_eof(int32_t number);
 
+// file_read_byte for any slot and any state.
+int32_t file_read_byte_general(int32_t slot);
+
 // The next byte of the slot, -1 at end of data (physical end or byte 26, which stays unread),
-// -2 after a read error was raised.
-int32_t file_read_byte(int32_t slot);
+// -2 after a read error was raised. The readers call it for every byte: a read-ahead slot's
+// next byte (not the end-of-data byte) comes straight from its block, everything else takes
+// the general way. A slot reads ahead only while it is open for reading, so the block needs
+// no further check.
+inline int32_t file_read_byte(int32_t slot) {
+  if (static_cast<size_t>(slot) < file_table.slots.size()) {
+    file_slot& s = slot_ref(slot);
+    const read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
+    const auto at = static_cast<uint64_t>(s.position - b.start);
+    if (s.read_ahead && at < static_cast<uint64_t>(b.count)) {
+      const uint8_t byte = b.bytes[at];
+      if (byte != kEndOfDataByte) {
+        ++s.position;
+        s.at_end = 0;
+        file_table.last_read_count = 1;
+        return byte;
+      }
+    }
+  }
+  return file_read_byte_general(slot);
+}
 
 // Consumes the rest of a line break after the reader met `first` (13 or 10): 13 10 and 10 13
 // are one break, anything else is put back. Always looks one byte past the break.
