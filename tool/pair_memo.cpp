@@ -19,12 +19,16 @@ bool change_could_hide(const platform::file_stamp& now, int64_t confirmed_ns) {
 
 }  // namespace
 
-void pair_memo::forget() {
+void pair_memo::drop_pairs() {
   points_.clear();
   end_offset_ = 0;
   complete_ = false;
   ascending_ = true;
   recording_ = false;
+}
+
+void pair_memo::forget() {
+  drop_pairs();
   known_ = false;
   content_.clear();
   content_.shrink_to_fit();
@@ -84,10 +88,7 @@ pair_memo::answer pair_memo::find(float x) const {
 }
 
 void pair_memo::record_from_start() {
-  points_.clear();
-  end_offset_ = 0;
-  complete_ = false;
-  ascending_ = true;
+  drop_pairs();
   recording_ = known_;
 }
 

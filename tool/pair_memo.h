@@ -65,6 +65,7 @@ class pair_memo {
 
  private:
   bool content_unchanged(int32_t file, const platform::file_stamp& now);
+  void drop_pairs();
 
   std::vector<point> points_;
   int64_t end_offset_ = 0;  // where the file goes on after the last pair
