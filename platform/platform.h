@@ -96,6 +96,14 @@ struct file_stamp {
   }
 };
 
+// The granularities backends report: a local file system takes its times from the system's
+// clock, a tick or two behind (at most ~16 ms); the FAT family keeps two-second times; a
+// file on another machine (or behind a user-space file system) has that machine's clock,
+// so its drift is allowed for as well.
+constexpr int64_t kLocalTimeGranularityNs = 50'000'000;
+constexpr int64_t kFatTimeGranularityNs = 2'000'000'000;
+constexpr int64_t kRemoteTimeGranularityNs = 10'000'000'000;
+
 using mutex_handle = void*;  // null when none could be made
 using window_handle = std::uintptr_t;  // 0: no owner
 

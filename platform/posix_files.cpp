@@ -27,10 +27,9 @@ struct open_file {
   bool can_read = false;
   bool can_write = false;
   uint32_t share = 0;     // kFileShareRead / kFileShareWrite: what other handles may do
-  dev_t device = 0;       // with `inode`, tells which handles hold the same file
-  ino_t inode = 0;
-  bool regular = false;   // a regular file: a read returns less than asked only at the end
-  struct stat opened {};  // the file's status as the open found it
+  // The file's status as the open found it: its device and inode tell which handles hold
+  // the same file; a regular file returns less than asked only at its end.
+  struct stat opened {};
 
   open_file() = default;
   open_file(const open_file&) = delete;
@@ -212,7 +211,7 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
     return fail(kErrorAccessDenied, kInvalidHandle);
   }
   for (const auto& [handle, held] : table.files) {
-    if (held->device == st.st_dev && held->inode == st.st_ino &&
+    if (held->opened.st_dev == st.st_dev && held->opened.st_ino == st.st_ino &&
         sharing_conflict(*held, want_read, want_write, share)) {
       return fail(kErrorSharingViolation, kInvalidHandle);
     }
@@ -230,9 +229,6 @@ file_handle posix_backend::create_file(const char* name, uint32_t access, uint32
   file->can_read = want_read;
   file->can_write = want_write;
   file->share = share & (kFileShareRead | kFileShareWrite);
-  file->device = st.st_dev;
-  file->inode = st.st_ino;
-  file->regular = S_ISREG(st.st_mode);
   file->opened = st;
   const file_handle h = table.next++;
   table.files.emplace(h, std::move(file));
@@ -258,7 +254,7 @@ bool read_rest(const open_file& file, char* out, uint32_t count, ssize_t got, ui
       break;
     } else {
       total += static_cast<uint32_t>(got);
-      if (total == count || !file.regular) break;
+      if (total == count || !S_ISREG(file.opened.st_mode)) break;
     }
     got = ::read(file.fd, out + total, count - total);
   }
@@ -339,20 +335,15 @@ int64_t nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// How far a file time of the file system behind `fd` may lag behind the change it records.
-// Local file systems take their times from the kernel's coarse clock, a tick (at most 10 ms)
-// behind; the FAT family keeps two-second times; over a network or through a user-space file
-// system the times come from another machine's clock, so its drift is allowed for as well.
+// How far a file time of the file system behind `fd` may lag behind the change it records,
+// by the kind of file system (a local one takes its times from the kernel's coarse clock).
 int64_t granularity_of_file_system(int fd) {
-  constexpr int64_t kLocal = 50'000'000;
-  constexpr int64_t kTwoSeconds = 2'000'000'000;
-  constexpr int64_t kRemote = 10'000'000'000;
   struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return kRemote;
+  if (fstatfs(fd, &fs) != 0) return kRemoteTimeGranularityNs;
   switch (static_cast<uint64_t>(fs.f_type)) {
     case 0x4d44:      // FAT
     case 0x2011BAB0:  // exFAT
-      return kTwoSeconds;
+      return kFatTimeGranularityNs;
     case 0x6969:      // NFS
     case 0xFF534D42:  // CIFS
     case 0xFE534D42:  // SMB2
@@ -361,9 +352,9 @@ int64_t granularity_of_file_system(int fd) {
     case 0x01021997:  // 9P
     case 0x00C36400:  // Ceph
     case 0x5346414F:  // AFS
-      return kRemote;
+      return kRemoteTimeGranularityNs;
     default:
-      return kLocal;
+      return kLocalTimeGranularityNs;
   }
 }
 

@@ -139,25 +139,21 @@ int64_t file_time_ns(const FILETIME& t) {
                                 t.dwLowDateTime);
 }
 
-// How far a file time of the volume behind `h` may lag behind the change it records: the
-// FAT family keeps two-second times; a file on another machine has that machine's clock;
-// local volumes take the system time, which moves in steps of about 16 ms.
+// How far a file time of the volume behind `h` may lag behind the change it records, by
+// where the file lies and the volume's file system.
 int64_t time_granularity_ns(HANDLE h) {
-  constexpr int64_t kLocal = 50'000'000;
-  constexpr int64_t kTwoSeconds = 2'000'000'000;
-  constexpr int64_t kRemote = 10'000'000'000;
   FILE_REMOTE_PROTOCOL_INFO remote{};
   if (GetFileInformationByHandleEx(h, FileRemoteProtocolInfo, &remote, sizeof remote)) {
-    return kRemote;
+    return kRemoteTimeGranularityNs;
   }
   wchar_t name[MAX_PATH + 1] = {};
   if (GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, name,
                                     MAX_PATH + 1) &&
       (lstrcmpiW(name, L"FAT") == 0 || lstrcmpiW(name, L"FAT32") == 0 ||
        lstrcmpiW(name, L"exFAT") == 0)) {
-    return kTwoSeconds;
+    return kFatTimeGranularityNs;
   }
-  return kLocal;
+  return kLocalTimeGranularityNs;
 }
 
 }  // namespace

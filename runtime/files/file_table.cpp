@@ -133,13 +133,12 @@ int32_t file_slot_alloc() {
     file_table.slots.emplace_back();
     file_table.handles.push_back(platform::kInvalidHandle);
     file_table.ahead.emplace_back();
-    file_table.stamps.emplace_back();
   }
   file_slot& s = slot_ref(slot);
   s = file_slot{};
   handle_of(slot) = platform::kInvalidHandle;
   read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
-  b.start = b.count = b.fills = b.size = 0;
+  b.start = b.count = b.fills = 0;
   s.serial_number = file_table.open_counter++;
   s.allocated = 1;
   return slot;
@@ -235,11 +234,8 @@ int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int 
   // keeps its one read per byte, since it cannot move back over what a block took from it.
   file_slot& s = slot_ref(slot);
   if (file_read_ahead.load(std::memory_order_relaxed) && s.readable && !s.writable) {
-    platform::file_stamp& stamp = file_table.stamps[static_cast<size_t>(slot)];
-    if (os.get_file_stamp(h, &stamp) && stamp.disk_file) {
-      s.read_ahead = 1;
-      file_table.ahead[static_cast<size_t>(slot)].size = static_cast<int64_t>(stamp.size);
-    }
+    platform::file_stamp& stamp = file_table.ahead[static_cast<size_t>(slot)].stamp;
+    s.read_ahead = os.get_file_stamp(h, &stamp) && stamp.disk_file;
   }
   return slot;
 }
@@ -361,7 +357,9 @@ int64_t slot_position(int32_t slot) {
 int64_t slot_size(int32_t slot) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
   if (slot_ref(slot).screen_device) return kSlotBadArgument;
-  if (slot_ref(slot).read_ahead) return file_table.ahead[static_cast<size_t>(slot)].size;
+  if (slot_ref(slot).read_ahead) {
+    return static_cast<int64_t>(file_table.ahead[static_cast<size_t>(slot)].stamp.size);
+  }
   uint64_t size = 0;
   if (!platform::os().get_file_size(handle_of(slot), &size)) return kSlotWrongDirection;
   return static_cast<int64_t>(size);
@@ -369,7 +367,7 @@ int64_t slot_size(int32_t slot) {
 
 bool slot_opened_stamp(int32_t slot, platform::file_stamp* stamp) {
   if (!file_slot_valid(slot) || !slot_ref(slot).read_ahead) return false;
-  *stamp = file_table.stamps[static_cast<size_t>(slot)];
+  *stamp = file_table.ahead[static_cast<size_t>(slot)].stamp;
   return true;
 }
 

@@ -84,7 +84,7 @@ struct read_ahead_block {
   int64_t start = 0;            // file offset of bytes[0]
   int64_t count = 0;            // bytes of the block that hold file data
   int64_t fills = 0;            // platform reads since the open
-  int64_t size = 0;             // the file's size at the open
+  platform::file_stamp stamp;   // taken at the open; its size is the one the slot reports
 };
 
 struct file_table_t {
@@ -92,7 +92,6 @@ struct file_table_t {
   std::vector<file_slot> slots;
   std::vector<platform::file_handle> handles;  // parallel to `slots`
   std::vector<read_ahead_block> ahead;         // parallel to `slots`
-  std::vector<platform::file_stamp> stamps;    // parallel to `slots`: taken at read-ahead opens
   std::vector<int32_t> free_slots;             // released indexes, reused before growing
   int64_t open_counter = 0;                    // next serial_number
   int64_t last_read_count = 0;                 // bytes delivered by the last slot_read
@@ -163,8 +162,8 @@ int64_t slot_position(int32_t slot);
 int64_t slot_size(int32_t slot);
 // The stamp taken when the read-ahead slot `slot` was opened; false for any other slot.
 bool slot_opened_stamp(int32_t slot, platform::file_stamp* stamp);
-// slot_read's way through the block of a read-ahead slot, for every read the block cannot
-// serve at once: counts above one, a block used up, a slot just opened or moved.
+// slot_read's way through the block of a read-ahead slot (the sequential reader takes its
+// usual byte straight from the block, file_read_byte).
 int64_t slot_read_ahead(int32_t slot, void* dest, int64_t count);
 // 1 when position >= size, 0 otherwise (also when the size cannot be had), -2 if invalid.
 int slot_past_size(int32_t slot);
@@ -192,18 +191,7 @@ void files_reset();
     int64_t r = slot_seek(slot, position);
     if (r != 0) return r;
   }
-  if (s.read_ahead) {
-    const read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
-    const int64_t at = s.position - b.start;
-    if (count == 1 && at >= 0 && at < b.count) {  // the sequential reader's usual byte
-      *static_cast<uint8_t*>(dest) = b.bytes[static_cast<size_t>(at)];
-      ++s.position;
-      file_table.last_read_count = 1;
-      s.at_end = 0;
-      return 0;
-    }
-    return slot_read_ahead(slot, dest, count);
-  }
+  if (s.read_ahead) return slot_read_ahead(slot, dest, count);
   platform::services& os = platform::os();
   const platform::file_handle handle = file_table.handles[static_cast<size_t>(slot)];
   auto* d = static_cast<uint8_t*>(dest);

@@ -225,6 +225,31 @@ TEST(windows_names, drive_letters_follow_the_configuration_then_the_defaults) {
             platform::kErrorPathNotFound);
 }
 
+// A run resolves a drive once: a link replaced while it runs is seen by the next run, and
+// files keep opening in the folder the drive had; a letter that led nowhere is looked for
+// again.
+TEST(windows_names, a_drive_is_resolved_once_a_run) {
+  xytest::temp_dir first;
+  xytest::temp_dir second;
+  first.write("data.csv", "first");
+  second.write("data.csv", "second");
+  xytest::drive_config drives;
+  EXPECT_EQ(platform::drive_folder('K'), "");
+  drives.map('k', first.path());
+  EXPECT_EQ(platform::drive_folder('K'), first.path());
+  drives.map('k', second.path());
+  EXPECT_EQ(platform::drive_folder('k'), first.path());
+  platform::services& os = platform::native_services();
+  const file_handle h =
+      os.create_file("K:\\data.csv", platform::kGenericRead, kShareBoth, platform::kOpenExisting);
+  ASSERT_NE(h, kInvalidHandle);
+  char bytes[8] = {};
+  uint32_t got = 0;
+  EXPECT_TRUE(os.read_file(h, bytes, sizeof bytes, &got));
+  EXPECT_EQ(std::string(bytes, got), "first");
+  os.close_handle(h);
+}
+
 TEST(windows_names, names_without_a_drive) {
   xytest::temp_dir root;
   root.write("Data/List.csv", "");
