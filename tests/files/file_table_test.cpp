@@ -160,6 +160,18 @@ TEST_F(FileTableTest, DeviceNamesAreRecognisedByTheirForm) {
   };
   for (const auto& row : rows) {
     int64_t r = open_slot(row.name, rt::kAccessWrite, rt::kOpenOrCreate);
+#ifdef _WIN32
+    // Windows itself keeps COM1 to COM9, with or without an extension, for its serial ports:
+    // the name reaches the system, which opens the device or refuses (as an ordinary user
+    // under Wine), but it is never taken for a serial-port name here.
+    const std::string name = row.name;
+    if (name == "COM1" || name == "COM1.txt") {
+      EXPECT_NE(r, rt::kSlotDeviceUnavailable) << row.name;
+      EXPECT_NE(r, rt::kSlotBadSerialName) << row.name;
+      if (r >= 0) rt::slot_close(static_cast<int32_t>(r));
+      continue;
+    }
+#endif
     if (row.result == 0) {
       ASSERT_GE(r, 0) << row.name;
       EXPECT_EQ(rt::slot_ref(static_cast<int32_t>(r)).screen_device, 0) << row.name;
