@@ -174,7 +174,8 @@ uint32_t image_create(int32_t width, int32_t height, int32_t mode) {
   screen_image& image = image_at(index);
   const size_t pixels = static_cast<size_t>(image.width) * image.height;
   if (image.text) {
-    auto* cells = static_cast<uint16_t*>(std::malloc(pixels * sizeof(uint16_t)));
+    // The padding of the last word is zero.
+    auto* cells = static_cast<uint16_t*>(std::calloc(text_data_bytes(pixels), 1));
     if (cells != nullptr) {
       for (size_t i = 0; i < pixels; ++i) cells[i] = kBlankCell;
     }

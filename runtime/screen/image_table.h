@@ -62,7 +62,7 @@ bool image_size_fits(int32_t width, int32_t height, int32_t mode);
 // A record for a width x height image of `mode` over caller's `storage` (not owned). 0, with
 // no index taken, when the size does not fit (image_size_fits) or the mode is not 0, 1, 2,
 // 7-13, 32 or 256; 0 also when the palette cannot be had. Mode 0 gets the text-page defaults
-// and an own palette.
+// and an own palette. Text storage is 8-byte aligned and text_data_bytes long.
 uint32_t image_create_on(uint8_t* storage, int32_t width, int32_t height, int32_t mode);
 // As image_create_on with storage of its own (own_data): text cells all blank, pixels zero.
 // 0 on failure, with nothing left behind.

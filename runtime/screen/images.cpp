@@ -21,7 +21,8 @@ bool image_mode_allowed(int32_t mode) {
 }
 
 size_t data_bytes(const screen_image& image) {
-  return static_cast<size_t>(image.width) * image.height * image.bytes_per_pixel;
+  const size_t pixels = static_cast<size_t>(image.width) * image.height;
+  return image.text ? text_data_bytes(pixels) : pixels * image.bytes_per_pixel;
 }
 
 // Copies the source's data onto the destination. Text cells go through cell_store, since

@@ -28,6 +28,9 @@ constexpr int32_t kTextRows = 25;
 constexpr uint32_t kTextFont = 16;
 constexpr uint32_t kTextPageBytes = 4096;  // an 80x25 page's slot in the page set
 constexpr int32_t kHighestPage = 0xFFFF;   // page numbers above this name no page
+// Each page's cells start on an 8-byte boundary of the (calloc-aligned) emulated memory.
+static_assert(kTextPagesOffset % 8 == 0 && kTextPageBytes % 8 == 0);
+static_assert(text_data_bytes(kTextColumns * kTextRows) <= kTextPageBytes);
 
 bool graphics_or_missing_mode(int32_t mode) { return mode != kTextMode; }
 bool mode_exists(int32_t mode) { return (mode >= 0 && mode <= 2) || (mode >= 7 && mode <= 13); }

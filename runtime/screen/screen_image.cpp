@@ -2,14 +2,20 @@
 // cursor and palette.
 #include "runtime/screen/screen_image.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 
 #include "runtime/screen/pages.h"
 
 namespace rt {
 
-static_assert(std::atomic_ref<uint16_t>::required_alignment <= alignof(uint16_t));
+static_assert(std::atomic_ref<uint64_t>::required_alignment <= 8);
+static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
 static_assert(std::atomic_ref<int16_t>::is_always_lock_free);
+// Cell k of a word sits in its bits 16k to 16k + 15.
+static_assert(std::endian::native == std::endian::little);
 static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
 
 int32_t font_width[kFontSlots];
@@ -31,39 +37,61 @@ void store_relaxed(T& field, T value) {
   std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
 
-uint16_t* cells_of(const screen_image& image) {
-  return reinterpret_cast<uint16_t*>(image.data);
-}
+constexpr size_t kCellsPerWord = 4;
+constexpr uint64_t kCellMask = 0xFFFF;
+
+uint64_t* words_of(const screen_image& image) { return reinterpret_cast<uint64_t*>(image.data); }
+
+unsigned shift_of(size_t cell) { return static_cast<unsigned>(cell % kCellsPerWord) * 16; }
+
+uint64_t cell_in_every_place(uint16_t value) { return value * 0x0001000100010001ull; }
 
 }  // namespace
 
 screen_image* visible_page_record() { return visible_page_ref.load(std::memory_order_acquire); }
 
 uint16_t cell_load(const screen_image& image, size_t cell) {
-  return load_relaxed(cells_of(image)[cell]);
+  return static_cast<uint16_t>(load_relaxed(words_of(image)[cell / kCellsPerWord]) >>
+                               shift_of(cell));
 }
 
 void cell_store(screen_image& image, size_t cell, uint16_t value) {
-  store_relaxed(cells_of(image)[cell], value);
+  uint64_t& word = words_of(image)[cell / kCellsPerWord];
+  const unsigned shift = shift_of(cell);
+  store_relaxed(word, (load_relaxed(word) & ~(kCellMask << shift)) |
+                          static_cast<uint64_t>(value) << shift);
 }
 
 void cells_move(screen_image& image, size_t to, size_t from, size_t count) {
-  uint16_t* const cells = cells_of(image);
-  for (size_t i = 0; i < count; ++i) store_relaxed(cells[to + i], load_relaxed(cells[from + i]));
+  if (to % kCellsPerWord == 0 && from % kCellsPerWord == 0 && count % kCellsPerWord == 0) {
+    uint64_t* const words = words_of(image);
+    const size_t to_word = to / kCellsPerWord, from_word = from / kCellsPerWord;
+    for (size_t i = 0; i < count / kCellsPerWord; ++i) {
+      store_relaxed(words[to_word + i], load_relaxed(words[from_word + i]));
+    }
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) cell_store(image, to + i, cell_load(image, from + i));
 }
 
 void cells_fill(screen_image& image, size_t first, size_t count, uint16_t value) {
-  uint16_t* cells = cells_of(image);
-  for (size_t i = 0; i < count; ++i) store_relaxed(cells[first + i], value);
+  size_t cell = first;
+  const size_t end = first + count;
+  for (; cell < end && cell % kCellsPerWord != 0; ++cell) cell_store(image, cell, value);
+  uint64_t* const words = words_of(image);
+  for (; end - cell >= kCellsPerWord; cell += kCellsPerWord) {
+    store_relaxed(words[cell / kCellsPerWord], cell_in_every_place(value));
+  }
+  for (; cell < end; ++cell) cell_store(image, cell, value);
 }
 
 void cells_read(const screen_image& image, uint8_t* out) {
   const size_t cells = static_cast<size_t>(image.width) * image.height;
-  const uint16_t* from = cells_of(image);
-  for (size_t i = 0; i < cells; ++i) {
-    const uint16_t value = load_relaxed(from[i]);
-    out[2 * i] = static_cast<uint8_t>(value);
-    out[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+  const uint64_t* const words = words_of(image);
+  for (size_t w = 0; w * kCellsPerWord < cells; ++w) {
+    const uint64_t word = load_relaxed(words[w]);
+    const size_t bytes = std::min<size_t>(8, (cells - w * kCellsPerWord) * 2);
+    std::memcpy(out + w * 8, &word, bytes);
   }
 }
 

@@ -50,7 +50,8 @@ constexpr int kPaletteEntries = 256;
 // 16-bit value character | attribute << 8, little-endian); cells run row by row from the
 // top-left corner, cell (c, r) (1-based) at byte ((r - 1) * width + c - 1) * 2. The
 // attribute holds the foreground in bits 0-3, the background in bits 4-6 and blink in bit 7.
-// Text-page data is at least 2-byte aligned.
+// Text-page data is 8-byte aligned and fills whole 8-byte words (text_data_bytes): the cells
+// are shared through the 64-bit words that hold them, four to a word (see cell_load).
 struct screen_image {
   void* lock;                // lock record of memory-block features; always null here
   uint64_t lock_set;         // non-zero when lock is present
@@ -116,6 +117,14 @@ screen_image* visible_page_record();
 
 // ---- Relaxed atomic access to the shared parts of a record. program_thread writes through
 // the store functions, display_thread reads through the load functions.
+//
+// Text cells are read and written as the aligned 64-bit words that hold them, so both
+// threads touch that memory with one atomic size only, and a scroll moves four cells per
+// access. Storing one cell reads its word and writes it back, which is sound because
+// program_thread is the only thread that writes cells.
+
+// The bytes to allocate for `cells` text cells: whole 8-byte words.
+constexpr size_t text_data_bytes(size_t cells) { return (cells * 2 + 7) / 8 * 8; }
 
 // Cell number `cell` (0-based, row by row) as character | attribute << 8.
 uint16_t cell_load(const screen_image& image, size_t cell);
