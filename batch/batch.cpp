@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -29,10 +31,15 @@ constexpr uint32_t kLookMs = 2;      // one look at the line editor's reads
 constexpr uint32_t kParkMs = 1000;
 constexpr int32_t kEnter = 13;
 
+// The longest line typed as one answer; a longer one is typed in pieces of this length.
+// The line editor keeps far fewer characters, so no answer loses anything it could keep.
+constexpr size_t kLongestLine = 4096;
+
 int g_in = 0;
 std::FILE* g_out = stdout;
 std::FILE* g_err = stderr;
 std::mutex g_out_lock;  // rows come from program_thread, the last ones from the ending thread
+bool g_out_failed = false;  // under g_out_lock: a row could not be written; none is written after
 
 // Message boxes go to standard error, answered No (or OK): nobody is there to answer them,
 // and the run must not go on past an error. No key is held, whatever the desktop's keyboard
@@ -51,10 +58,25 @@ class batch_services : public platform::forwarding_backend {
   int16_t key_state(int) override { return 0; }
 };
 
+// A row that cannot be written (a full disk, a closed pipe) ends the run in order: a script
+// must not take a run whose rows were lost for a whole one. Called under g_out_lock.
+void output_failed(int error) {
+  if (g_out_failed) return;
+  g_out_failed = true;
+  rt::front_end_status.store(kOutputFailedStatus);
+  std::fprintf(g_err, "xyraster: cannot write to standard output: %s\n", std::strerror(error));
+  std::fflush(g_err);
+  rt::exit_request.fetch_or(1);
+}
+
 void write_row(const rt::screen_image& page, int32_t row) {
+  if (g_out_failed) return;
   const std::string text = display::row_text(page, row);
-  std::fwrite(text.data(), 1, text.size(), g_out);
-  std::fputc('\n', g_out);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), g_out) != text.size() ||
+      std::fputc('\n', g_out) == EOF) {
+    output_failed(errno != 0 ? errno : EIO);
+  }
 }
 
 // A row of the visible page that scrolls away is written out before it goes.
@@ -72,7 +94,8 @@ bool batch_stop() {
     while (last > 0 && display::row_text(*page, last).empty()) --last;
     for (int32_t row = 1; row <= last; ++row) write_row(*page, row);
   }
-  std::fflush(g_out);
+  errno = 0;
+  if (std::fflush(g_out) != 0) output_failed(errno != 0 ? errno : EIO);
   std::fflush(g_err);
   return true;
 }
@@ -103,7 +126,8 @@ bool wait_until_asked() {
   return false;
 }
 
-// The input's lines: a line ends at LF, CR or CR LF, or where the input ends.
+// The input's lines: a line ends at LF, CR or CR LF, or where the input ends; a line longer
+// than kLongestLine comes in pieces of that length, so no input is held without limit.
 class line_reader {
  public:
   explicit line_reader(int fd) : fd_(fd) {}
@@ -120,10 +144,17 @@ class line_reader {
       }
       const char c = buffer_[at_++];
       const bool second_half_of_crlf = c == '\n' && after_cr_;
+      // A line end right after a piece ends that piece's line: no empty answer follows.
+      const bool end_of_cut_line = after_cut_ && (c == '\n' || c == '\r');
       after_cr_ = c == '\r';
-      if (second_half_of_crlf) continue;
+      after_cut_ = false;
+      if (second_half_of_crlf || end_of_cut_line) continue;
       if (c == '\n' || c == '\r') return true;
       line->push_back(c);
+      if (line->size() == kLongestLine) {
+        after_cut_ = true;
+        return true;
+      }
     }
   }
 
@@ -133,6 +164,7 @@ class line_reader {
   size_t at_ = 0;
   size_t got_ = 0;
   bool after_cr_ = false;
+  bool after_cut_ = false;  // the last line was cut at kLongestLine
 };
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace batch {
 // The exit statuses a batch run adds to the tool's own 0.
 constexpr int kBoxStatus = 2;        // an error box was shown (and answered No)
 constexpr int kInputEndedStatus = 3;  // standard input ended while the tool still asked
+constexpr int kOutputFailedStatus = 4;  // a row could not be written to standard output
 
 // Makes batch the front end, before the runtime starts: each line read from the file
 // descriptor `in` is typed as its bytes followed by Enter (see batch_run); every row the

@@ -181,6 +181,41 @@ TEST_F(BatchRun, InputThatEndsWhileTheToolAsksEndsWithStatusThree) {
   }
 }
 
+// Rows that cannot be written must not pass for a whole run: the run ends in order with its
+// own status and the reason, and the output files hold only whole lines.
+TEST_F(BatchRun, StandardOutputThatCannotBeWrittenEndsTheRunWithStatusFour) {
+  xytest::write_long_run(drive_, "long", 2000);
+  scratch_.write("in", "D\nlong\nList\n");
+  xytest::child_process program({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
+                                {.stderr_file = scratch_.at("err"),
+                                 .stdout_file = "/dev/full",
+                                 .stdin_file = scratch_.at("in")});
+  const outcome o = finish(program);
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 4) << program.describe();
+  EXPECT_EQ(o.err, "xyraster: cannot write to standard output: No space left on device\n");
+  const std::string written = drive_.read("long/LongB.CSV").value_or("");
+  EXPECT_TRUE(xytest::whole_long_lines(written)) << written.size() << " bytes";
+}
+
+// An input without line ends is typed in pieces, never held whole: endless zero bytes give
+// three empty answers, whose path cannot be opened, and the run ends after the error box,
+// well inside a limit on the address space that an ever-growing line would break.
+TEST_F(BatchRun, EndlessInputWithoutLineEndsIsTypedInPiecesAndEnds) {
+  constexpr int kAddressSpaceKiB = 1024 * 1024;
+  xytest::child_process program(
+      {"/bin/sh", "-c",
+       "ulimit -v " + std::to_string(kAddressSpaceKiB) + " && exec \"$0\" --batch",
+       XY_PROGRAM},
+      {{"DISPLAY", nullptr}},
+      {.stderr_file = scratch_.at("err"), .stdout_file = scratch_.at("out"),
+       .stdin_file = "/dev/zero"});
+  const outcome o = finish(program);
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 2) << program.describe() << "\n" << o.err;
+  EXPECT_TRUE(o.err.starts_with("Unhandled Error #")) << o.err;
+}
+
 // More rows than the page holds: those that scroll away are written as they go, so standard
 // output holds the whole dialogue and every result line in order.
 TEST_F(BatchRun, RowsThatScrollAwayAreWrittenInOrder) {
