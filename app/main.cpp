@@ -95,6 +95,9 @@ front_end chosen_front_end(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A stop from here until the runtime takes the signals over ends the run at once: nothing
+  // has started yet, and the look for an X display may wait long on a slow server.
+  platform::os().route_stop_signals(nullptr);
   if (answered_on_terminal(argc, argv)) return 0;
   switch (chosen_front_end(argc, argv)) {
     case front_end::batch:

@@ -64,8 +64,11 @@ constexpr int kRunning = 0;
 constexpr int kStopAsked = 1;
 constexpr int kParked = 2;             // at a stop point, the GL context let go
 constexpr int kParkedInConnection = 3;  // inside the window library's broken connection
-// Set-up always comes to its next stop point, however slowly the GL driver loads; in the
-// main loop the thread may be held in a modal box, which is not waited for long.
+// Before the window exists the thread may be loading the GL driver, which can take many
+// seconds on a loaded machine: a stop then is not waited for, and the process ends without
+// the exit handlers (the thread parks at its next stop point, should it get there first).
+// Later set-up always comes to its next stop point; in the main loop the thread may be held
+// in a modal box, which is not waited for long.
 constexpr uint32_t kSetUpStopWaitMs = 60000;
 constexpr uint32_t kMainLoopStopWaitMs = 2000;
 constexpr uint32_t kParkSleepMs = 1000;
@@ -376,6 +379,7 @@ bool window_stop() {
   if (std::this_thread::get_id() == g_window_thread.load()) return true;
   int running = kRunning;
   g_stop.compare_exchange_strong(running, kStopAsked);
+  if (window_id.load() == 0 && g_stop.load() == kStopAsked) return false;
   for (uint32_t waited = 0; g_stop.load() == kStopAsked; ++waited) {
     if (waited >= (g_main_loop.load() ? kMainLoopStopWaitMs : kSetUpStopWaitMs)) return false;
     platform::os().sleep_ms(1);

@@ -176,7 +176,10 @@ class services {
   [[noreturn]] virtual void exit_process_now(int code) = 0;
   // From now on the signals that ask a process to end (SIGINT from the terminal, SIGTERM,
   // SIGHUP when the session ends) OR 1 into `*request` and nothing else, instead of ending
-  // the process; whoever polls the flag ends the run. Call once, before other threads start.
+  // the process; whoever polls the flag ends the run. With a null `request` they end the
+  // process at once with status 0, without the exit handlers: for the first moments of a
+  // run, before anything has started that an orderly end would have to finish. Call it
+  // first thing, then again with the flag before the threads that poll it start.
   virtual void route_stop_signals(std::atomic<int32_t>* request) = 0;
   // From now on the loss of the display's server (it was shut down or killed) ORs 1 into
   // `*lost` instead of ending the process; the line saying so goes to standard error once.

@@ -33,15 +33,20 @@ constexpr auto kExitHandlersLimit = std::chrono::seconds(5);
 
 const auto g_process_start = std::chrono::steady_clock::now();
 
-// The flag the stop signals set; written once before the handler is installed.
+// The flag the stop signals set; null while a stop ends the process at once.
 std::atomic<std::atomic<int32_t>*> g_stop_request{nullptr};
+constexpr int kEarlyStopStatus = 0;
 static_assert(std::atomic<std::atomic<int32_t>*>::is_always_lock_free &&
                   std::atomic<int32_t>::is_always_lock_free,
               "the stop-signal handler may only touch lock-free atomics");
 
-// Async-signal-safe: two lock-free atomic operations, nothing else.
+// Async-signal-safe: two lock-free atomic operations, or _exit.
 void on_stop_signal(int) {
-  if (std::atomic<int32_t>* request = g_stop_request.load()) request->fetch_or(1);
+  if (std::atomic<int32_t>* request = g_stop_request.load()) {
+    request->fetch_or(1);
+  } else {
+    _exit(kEarlyStopStatus);
+  }
 }
 
 struct thread_start {

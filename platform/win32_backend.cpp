@@ -36,16 +36,20 @@ constexpr DWORD kConsoleCloseWaitMs = 5000;
 
 HANDLE to_handle(file_handle h) { return reinterpret_cast<HANDLE>(h); }
 
+// The flag the stop signals set; null while a stop ends the process at once.
 std::atomic<std::atomic<int32_t>*> g_stop_request{nullptr};
+constexpr int kEarlyStopStatus = 0;
 
 void on_stop_signal(int signal_number) {
-  if (std::atomic<int32_t>* request = g_stop_request.load()) request->fetch_or(1);
+  std::atomic<int32_t>* request = g_stop_request.load();
+  if (request == nullptr) _exit(kEarlyStopStatus);
+  request->fetch_or(1);
   std::signal(signal_number, on_stop_signal);  // the C runtime resets it to the default
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
   std::atomic<int32_t>* request = g_stop_request.load();
-  if (request == nullptr) return FALSE;
+  if (request == nullptr) _exit(kEarlyStopStatus);
   request->fetch_or(1);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     Sleep(kConsoleCloseWaitMs);

@@ -1,8 +1,11 @@
 // The real executables under the stop signals: SIGINT, SIGTERM and SIGHUP end a running
 // program through the orderly exit with status 0, and the program runs in its own folder
 // whatever bytes that folder's name holds.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,6 +72,47 @@ const char* signal_name(int signal_number) {
   return signal_number == SIGINT ? "SIGINT" : signal_number == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
+// An X display that never answers: a TCP listener on the port of display 127.0.0.1:N that
+// takes connections and says nothing, so an X client opening it waits for ever.
+class silent_display {
+ public:
+  silent_display() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    for (int number = 40; listener_ >= 0 && number < 100; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(kFirstPort + number));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          listen(listener_, 4) == 0) {
+        name_ = "127.0.0.1:" + std::to_string(number);
+        return;
+      }
+    }
+  }
+  ~silent_display() {
+    for (int fd : clients_) close(fd);
+    if (listener_ >= 0) close(listener_);
+  }
+  silent_display(const silent_display&) = delete;
+  silent_display& operator=(const silent_display&) = delete;
+
+  const std::string& name() const { return name_; }  // empty when no port was free
+  // Whether a client has connected (it is kept connected, unanswered).
+  bool client_connected() {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    clients_.push_back(fd);
+    return true;
+  }
+
+ private:
+  static constexpr int kFirstPort = 6000;
+  int listener_ = -1;
+  std::string name_;
+  std::vector<int> clients_;
+};
+
 // Sends `signal_number` to a running child and expects it to end with status 0 in time.
 void expect_orderly_end(xytest::child_process& process, int signal_number) {
   const auto sent = clock_type::now();
@@ -111,6 +155,42 @@ TEST(stop_signals, xyraster_runs_in_its_folder_and_ends_with_status_zero) {
     })) << process.describe();
     EXPECT_EQ(current_directory(process.pid()), top.at(row.folder));
     expect_orderly_end(process, row.signal_number);
+  }
+}
+
+// A stop in the first moments, while the program still looks for its X display and the
+// display does not answer: the run ends at once with status 0, not by the signal's default
+// action and not after the display answers.
+TEST(stop_signals, a_stop_while_the_display_is_looked_for_ends_the_run) {
+  silent_display display;
+  ASSERT_FALSE(display.name().empty()) << "no free port for a display";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_name(signal_number));
+    xytest::child_process process({XY_PROGRAM}, {{"DISPLAY", display.name().c_str()}});
+    ASSERT_TRUE(process.started());
+    ASSERT_TRUE(wait_for([&] { return display.client_connected() || process.ended(); }))
+        << "the program never looked for its display";
+    ASSERT_FALSE(process.ended()) << process.describe();
+    expect_orderly_end(process, signal_number);
+  }
+}
+
+// Stops from 50 ms after launch on, sent as a plain shell sends them (nothing blocked),
+// while the program looks for its display, records its clock base, loads the GL driver or
+// opens its window: each run ends with status 0 within the stop limit.
+TEST(stop_signals, stops_in_the_first_moments_end_every_run_with_status_zero) {
+  xytest::private_display display;
+  ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int delays_ms[] = {50, 100, 200, 400, 800, 1500};
+  for (size_t i = 0; i < std::size(delays_ms); ++i) {
+    const int signal_number = signals[i % std::size(signals)];
+    SCOPED_TRACE(std::to_string(delays_ms[i]) + " ms, " + signal_name(signal_number));
+    xytest::child_process process({XY_PROGRAM}, {{"DISPLAY", display.name().c_str()}});
+    ASSERT_TRUE(process.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delays_ms[i]));  // the stimulus
+    ASSERT_FALSE(process.ended()) << process.describe();
+    expect_orderly_end(process, signal_number);
   }
 }
 
