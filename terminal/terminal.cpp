@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -52,12 +53,14 @@ bool g_stop_asked = false; // writer: the stop; reader: the front end's thread
 bool g_restored = false;   // writer: the front end's thread, once the terminal is given back
 box_request* g_box = nullptr;  // writer: the asking thread; the front end's thread answers
 std::mutex g_box_turn;     // boxes asked for at once are shown one after the other
-std::thread::id g_front_end_thread;
+// The thread that installs the front end and then runs its loop; set at the install, before
+// the runtime's threads that read it start.
+std::atomic<std::thread::id> g_front_end_thread{};
 
 termios g_saved_modes{};   // the terminal's modes at install, for a stop that cannot wait
 bool g_modes_saved = false;
 
-bool on_front_end_thread() { return std::this_thread::get_id() == g_front_end_thread; }
+bool on_front_end_thread() { return std::this_thread::get_id() == g_front_end_thread.load(); }
 
 // Every way out ends here on the front end's thread: the terminal given back, then parked
 // for good (the process ends on another thread).
@@ -145,7 +148,6 @@ bool terminal_stop() {
 // boxes asked for, reads keys while the key ring has room (keys typed meanwhile wait in the
 // terminal) and gives the terminal back when the stop asks. Never returns.
 int terminal_run(int, char**) {
-  g_front_end_thread = std::this_thread::get_id();
   {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_stop_asked) {
@@ -216,6 +218,7 @@ void terminal_front_end_install() {
   }
   // Never destroyed: threads parked for the exit may still call it while exit handlers run.
   static terminal_services& services = *new terminal_services;
+  g_front_end_thread.store(std::this_thread::get_id());
   g_modes_saved = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
   platform::set_os(&services);
   picture_reset();
