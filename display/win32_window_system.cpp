@@ -8,6 +8,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "display/window_system.h"
 #include "platform/win32_backend.h"
@@ -118,7 +120,39 @@ void set_resizable(bool resizable) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// Ends a system message box among a thread's windows with `answer` (a button's id).
+BOOL CALLBACK end_box(HWND window, LPARAM answer) {
+  char class_name[16] = {};
+  if (GetClassNameA(window, class_name, sizeof class_name) > 0 &&
+      std::strcmp(class_name, "#32770") == 0) {
+    PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+// The system's box has no cancel of its own: a watcher presses No (or OK) in it once the
+// run is stopping.
+int window_system_message_box(platform::window_handle owner, const char* text,
+                              const char* caption, uint32_t style,
+                              bool (*cancel)(), platform::services& real) {
+  constexpr DWORD kWatchMs = 100;
+  const DWORD box_thread = GetCurrentThreadId();
+  const LPARAM cancel_answer =
+      (style & 0xF) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;
+  std::atomic<bool> answered{false};
+  std::thread watcher([&] {
+    while (!answered.load()) {
+      if (cancel()) EnumThreadWindows(box_thread, end_box, cancel_answer);
+      Sleep(kWatchMs);
+    }
+  });
+  const int answer = real.message_box(owner, text, caption, style);
+  answered.store(true);
+  watcher.join();
+  return answer;
+}
 
 // A Windows program always has its desktop.
 bool window_system_available() { return true; }

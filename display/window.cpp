@@ -20,6 +20,7 @@
 #include "display/key_callbacks.h"
 #include "display/window_state.h"
 #include "display/window_system.h"
+#include "platform/forwarding_backend.h"
 #include "platform/platform.h"
 #include "runtime/errors/errors.h"
 #include "runtime/frame/flags.h"
@@ -102,6 +103,23 @@ void window_library_failed(const char* format, va_list arguments) {
   rt::display_lost.fetch_or(1);
   park_in_connection();
 }
+
+// The window's boxes end with No (or OK) once the run is stopping (the close button, a stop
+// signal, a lost display), so the orderly end never waits for an answer nobody gives.
+class window_services : public platform::forwarding_backend {
+ public:
+  explicit window_services(platform::services& real) : forwarding_backend(real), real_(real) {}
+
+  int message_box(platform::window_handle owner, const char* text, const char* caption,
+                  uint32_t style) override {
+    return window_system_message_box(owner, text, caption, style, stopping, real_);
+  }
+
+ private:
+  static bool stopping() { return rt::stop_request.load() != 0; }
+
+  platform::services& real_;
+};
 
 void run_posted() {
   std::vector<std::function<void()>> work;
@@ -372,6 +390,9 @@ void window_leave() { g_leave.store(true); }
 void window_front_end_install() {
   g_window_thread.store(std::this_thread::get_id());
   window_system_check();
+  // Never destroyed: threads parked for the exit may still call it while exit handlers run.
+  static window_services& services = *new window_services(platform::os());
+  platform::set_os(&services);
   rt::front_end_stop.store(window_stop);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace display {
 
 // True when a window can be shown (an X display opens, for example). Any thread, before
@@ -17,6 +19,13 @@ bool window_system_available();
 void window_system_check();
 // What the program's help says about the window system (may be empty).
 const char* window_system_help();
+
+// The window's message box, as `real` shows it (the desktop's own box), ended as its
+// Escape ends it (No, or OK) within a few tenths of a second once cancel() is true: a run
+// that is stopping never waits for an answer. The thread that asks.
+int window_system_message_box(platform::window_handle owner, const char* text,
+                              const char* caption, uint32_t style,
+                              bool (*cancel)(), platform::services& real);
 
 // window_thread's first step: `park` is where the thread goes, never to return, when its
 // connection to the window system breaks under the window library.

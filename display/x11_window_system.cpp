@@ -8,6 +8,7 @@
 #include "display/x11_window_hints.h"
 #include "display/x11_window_hooks.h"
 #include "platform/x11_connection.h"
+#include "platform/x11_dialog.h"
 #include "runtime/frame/process_exit.h"
 
 namespace display {
@@ -45,6 +46,14 @@ bool window_system_available() {
 void window_system_check() {
   // The window library would end the process itself without a display: look first.
   if (!window_system_available()) no_display();
+}
+
+int window_system_message_box(platform::window_handle owner, const char* text,
+                              const char* caption, uint32_t style,
+                              bool (*cancel)(), platform::services& real) {
+  const int answer = platform::x11_message_box(owner, text, caption, style, cancel);
+  // No box on the display: the backend's own way (none once the display is lost).
+  return answer != platform::kNoDisplay ? answer : real.message_box(owner, text, caption, style);
 }
 
 const char* window_system_help() {

@@ -18,6 +18,7 @@ namespace {
 std::mutex g_returning_lock;
 std::vector<Display*> g_returning;
 
+std::atomic<bool> g_reported{false};
 std::atomic<bool> g_lost{false};
 std::atomic<std::atomic<int32_t>*> g_loss_flag{nullptr};
 std::atomic<park_fn> g_park{nullptr};
@@ -29,11 +30,14 @@ bool returns_on_loss(Display* dpy) {
   return std::find(g_returning.begin(), g_returning.end(), dpy) != g_returning.end();
 }
 
+// The runtime's flag is set before the loss shows here, so a thread that sees the loss
+// here (a box that gives up) finds the runtime's flag set too.
 void report_loss(Display* dpy) {
-  if (g_lost.exchange(true)) return;
+  if (g_reported.exchange(true)) return;
+  if (std::atomic<int32_t>* flag = g_loss_flag.load()) flag->fetch_or(1);
+  g_lost.store(true);
   std::fprintf(stderr, "xyraster: lost the connection to X display \"%s\"; ending the run\n",
                DisplayString(dpy));
-  if (std::atomic<int32_t>* flag = g_loss_flag.load()) flag->fetch_or(1);
 }
 
 // Xlib calls this first on a broken connection, with the connection's user lock held by

@@ -137,8 +137,8 @@ unsigned long named_pixel(Display* dpy, int screen, const char* name, unsigned l
 class dialog {
  public:
   dialog(Display* dpy, window_handle owner, const char* text, const char* caption,
-         uint32_t style)
-      : dpy_(dpy), owner_(owner), lines_(split_lines(text)), style_(style) {
+         uint32_t style, bool (*cancel)())
+      : dpy_(dpy), owner_(owner), lines_(split_lines(text)), style_(style), cancel_(cancel) {
     screen_ = DefaultScreen(dpy_);
     font_ = open_font(dpy_);
     layout_ = compute_layout(font_, lines_, style_);
@@ -152,13 +152,14 @@ class dialog {
     close_font(dpy_, font_);
   }
 
-  // Runs until answered; returns the answer, or kNoDisplay when the server went away.
+  // Runs until answered; returns the answer, No (OK) once cancelled, or kNoDisplay when the
+  // server went away.
   int run() {
     XMapRaised(dpy_, win_);
     for (;;) {
       XEvent ev;
       if (!next_event(&ev)) return kNoDisplay;
-      int answer = handle(ev);
+      int answer = cancelled() ? cancel_answer() : handle(ev);
       if (answer != 0) {
         restore_focus();
         return answer;
@@ -167,11 +168,18 @@ class dialog {
   }
 
  private:
-  // The next event; false once the server has gone. It waits on the socket, not in
-  // XNextEvent, which on a lost connection would take an event from an empty queue.
+  bool cancelled() const { return cancel_ != nullptr && cancel_(); }
+
+  // The next event, or none (ev->type 0) once the box is cancelled; false once the server
+  // has gone. It waits on the socket, not in XNextEvent, which on a lost connection would
+  // take an event from an empty queue.
   bool next_event(XEvent* ev) {
     while (XPending(dpy_) == 0) {
       if (x11_display_lost()) return false;
+      if (cancelled()) {
+        ev->type = 0;
+        return true;
+      }
       pollfd socket{ConnectionNumber(dpy_), POLLIN, 0};
       poll(&socket, 1, kEventWaitMs);
     }
@@ -394,6 +402,7 @@ class dialog {
   int pressed_ = -1; // index of the button held down by the mouse, -1 for none
   bool focused_once_ = false;
   Window previous_focus_ = None;
+  bool (*cancel_)();
 };
 
 }  // namespace
@@ -406,12 +415,12 @@ dialog_layout x11_dialog_layout(Display* dpy, const char* text, uint32_t style) 
 }
 
 int x11_message_box(window_handle owner, const char* text, const char* caption,
-                    uint32_t style) {
+                    uint32_t style, bool (*cancel)()) {
   Display* dpy = x11_open_returning();
   if (!dpy) return kNoDisplay;
   int answer;
   {
-    dialog box(dpy, owner, text ? text : "", caption ? caption : "", style);
+    dialog box(dpy, owner, text ? text : "", caption ? caption : "", style, cancel);
     answer = box.run();
   }
   XSync(dpy, False);

@@ -25,10 +25,11 @@ constexpr int kNoDisplay = -1;
 //
 // Blocks the calling thread only; any thread may call it, also several at once. Returns
 // the answer, or kNoDisplay when DISPLAY is unset, the server cannot be reached or it went
-// away meanwhile (x11_display_lost() tells). The dialog's window and connection are gone
-// when it returns.
+// away meanwhile (x11_display_lost() tells). With `cancel`, the box ends as Escape ends it
+// (No, or OK) within a tenth of a second once cancel() is true, or at once when it is
+// already. The dialog's window and connection are gone when it returns.
 int x11_message_box(window_handle owner, const char* text, const char* caption,
-                    uint32_t style);
+                    uint32_t style, bool (*cancel)() = nullptr);
 
 struct dialog_rect {
   int x, y, width, height;

@@ -196,11 +196,15 @@ void error_report() {
   int answer = message_box(text, caption, platform::kMbSystemModal | platform::kMbYesNo);
   std::free(text);
   std::free(caption);
-  if (answer == platform::kIdNo || answer == platform::kIdOk) {
+  // A box that could not be shown because the display is gone was answered by nobody: going
+  // on would write results the run never computed, so it counts as No.
+  const bool unanswered = answer == 0 && display_lost.load() != 0;
+  if (answer == platform::kIdNo || answer == platform::kIdOk || unanswered) {
     program_ended.store(1);
     stop_program_thread();
   }
-  // Yes, or a box that could not be shown: go on with the next statement.
+  // Yes, or a box that could not be shown on a display still there: go on with the next
+  // statement.
   error_state.error_number = 0;
 }
 

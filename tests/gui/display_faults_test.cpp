@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,6 +135,62 @@ TEST_F(DisplayFaults, AServerKilledUnderTheRunEndsItWithStatusOneAndWholeLines) 
       }
       if (HasFailure()) return;
     }
+  }
+}
+
+// The server killed while the box for a missing data file is open: the box could not be
+// answered, so the run must not go on as after Yes and write results for a file it never
+// read. Status 1, and no line in any output file.
+TEST_F(DisplayFaults, AServerKilledWhileAnErrorBoxIsOpenWritesNoLineAfterIt) {
+  std::string raster;
+  for (int i = 1; i <= 200; ++i) raster += std::to_string(i) + "\r\n";
+  folder_.write("gone/Raster.csv", raster);
+  folder_.write("gone/List.CSV", "Gone.csv\r\n");
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    xytest::private_display display;
+    ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+    auto program = launch(display);
+    ASSERT_TRUE(program->started());
+    {
+      xytest::x11_probe probe(display.name().c_str());
+      ASSERT_TRUE(probe.ok());
+      const Window window = probe.wait_for_window(kTitle, kGenerousLimit);
+      ASSERT_NE(window, 0u) << program->describe();
+      ASSERT_TRUE(wait_for([&] { return drawn(probe, window); }));
+      probe.focus(window);
+      ASSERT_TRUE(probe.type("D\rgone\rList\r"));
+      ASSERT_NE(probe.wait_for_window("Unhandled Error #53", kGenerousLimit), 0u)
+          << program->describe() << "\n" << standard_error();
+    }
+    display.kill_server();
+    ASSERT_TRUE(program->wait_for_end(kEndLimit).has_value())
+        << "still running " << kEndLimit.count() << " s after its X server was killed";
+    EXPECT_EQ(program->describe(), "status 1");
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.at("gone"))) {
+      const std::string name = entry.path().filename().string();
+      if (name == "Raster.csv" || name == "List.CSV") continue;
+      EXPECT_EQ(folder_.read("gone/" + name).value_or(""), "") << name;
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// A stop signal while the error box waits for its answer: the box ends as No, and the run
+// ends in order with status 0, without anyone answering it.
+TEST_F(DisplayFaults, AStopWhileAnErrorBoxIsOpenEndsTheRunInOrder) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    xytest::private_display display;
+    ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+    auto program = launch(display);
+    ASSERT_TRUE(program->started());
+    ASSERT_NE(bring_to(display, *program, moment::error_box), 0u)
+        << "the box never came (program " << program->describe() << ")\n" << standard_error();
+    ASSERT_TRUE(program->signal(signal_number));
+    ASSERT_TRUE(program->wait_for_end(kEndLimit).has_value())
+        << "still running " << kEndLimit.count() << " s after the signal, the box open";
+    EXPECT_EQ(program->describe(), "status 0") << standard_error();
   }
 }
 
