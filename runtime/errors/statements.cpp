@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "runtime/frame/process_exit.h"
 
 namespace rt {
 
@@ -12,7 +13,6 @@ return_stack_t return_stack{};
 namespace {
 constexpr int32_t kInitialReturnStack = 16384;
 constexpr uint32_t kPauseStepMs = 10;
-constexpr uint32_t kParkStepMs = 16;
 }  // namespace
 
 void statement_event(uint32_t line, int32_t include_line, const char* include_file) {
@@ -30,10 +30,7 @@ void statement_event(uint32_t line, int32_t include_line, const char* include_fi
   // Program-defined key, device and timer handlers would be dispatched here; none exist.
 }
 
-void stop_program_thread() {
-  exit_acknowledged.fetch_or(1);
-  for (;;) platform::os().sleep_ms(kParkStepMs);
-}
+void stop_program_thread() { park_for_exit(kProgramThreadBit); }
 
 void return_stack_init() {
   std::free(return_stack.entries);

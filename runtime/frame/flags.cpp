@@ -8,6 +8,7 @@ std::atomic<uint8_t> stop_request{0};
 std::atomic<uint8_t> suspend_flag{0};
 std::atomic<uint8_t> program_ended{0};
 std::atomic<int32_t> exit_acknowledged{0};
+std::atomic<int32_t> threads_begun{0};
 std::atomic<int32_t> exit_code{0};
 std::atomic<int32_t> display_started{0};
 std::atomic<int32_t> window_ready{0};
@@ -22,6 +23,7 @@ void flags_reset() {
   suspend_flag = 0;
   program_ended = 0;
   exit_acknowledged = 0;
+  threads_begun = 0;
   exit_code = 0;
   display_started = 0;
   window_ready = 0;

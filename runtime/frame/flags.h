@@ -20,9 +20,17 @@ extern std::atomic<uint8_t> stop_request;
 extern std::atomic<uint8_t> suspend_flag;
 // Writers: program_end, error_report (answer No), the stop chords. Reader: display_thread.
 extern std::atomic<uint8_t> program_ended;
-// Writers: program_thread ORs 1 (stopped at a statement boundary, or its routine returned),
-// timer_thread ORs 2. Reader: display_thread (exit at 3).
+// Writers: program_thread ORs kProgramThreadBit (stopped at a statement boundary, or its
+// routine returned), timer_thread kTimerThreadBit, display_thread kDisplayThreadBit (parked
+// for an end that another thread carries out). Readers: display_thread (the orderly exit
+// waits for the first two), end_process (waits for every runtime thread but its caller).
 extern std::atomic<int32_t> exit_acknowledged;
+constexpr int32_t kProgramThreadBit = 1;
+constexpr int32_t kTimerThreadBit = 2;
+constexpr int32_t kDisplayThreadBit = 4;
+// The runtime threads begun, as exit_acknowledged's bits: set by start_threads before each
+// thread is begun (and cleared when it could not be). Reader: end_process.
+extern std::atomic<int32_t> threads_begun;
 // Never changed here; display_thread passes it to exit.
 extern std::atomic<int32_t> exit_code;
 // Writer: window_thread just before it starts display_thread. Reader: screen-mode changes.

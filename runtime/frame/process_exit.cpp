@@ -12,18 +12,44 @@ namespace rt {
 std::atomic<front_end_stop_fn> front_end_stop{nullptr};
 std::atomic<int> front_end_status{0};
 
+thread_local int32_t own_thread_bit = 0;
+
 namespace {
 constexpr uint32_t kParkSleepMs = 1000;
+constexpr uint32_t kParkPollMs = 1;
+// A runtime thread comes to its next stop point within a statement, a display pass or a
+// timer step; a box that a stop cannot end may hold the program thread longer.
+constexpr uint32_t kParkWaitMs = 3000;
 std::atomic<bool> g_ending{false};
+
+// Asks the runtime threads other than the caller to stop and waits until each has parked
+// or ended; false when one has not within kParkWaitMs.
+bool park_runtime_threads() {
+  platform::services& os = platform::os();
+  stop_request.store(1);
+  event_flag.store(1);
+  const int32_t others = threads_begun.load() & ~own_thread_bit;
+  for (uint32_t waited = 0; (exit_acknowledged.load() & others) != others; ++waited) {
+    if (waited >= kParkWaitMs) return false;
+    os.sleep_ms(kParkPollMs);
+  }
+  return true;
+}
 }  // namespace
+
+void park_for_exit(int32_t bit) {
+  exit_acknowledged.fetch_or(bit);
+  for (;;) platform::os().sleep_ms(kParkSleepMs);
+}
 
 void end_process(int code) {
   platform::services& os = platform::os();
   if (g_ending.exchange(true)) {
     for (;;) os.sleep_ms(kParkSleepMs);
   }
+  const bool runtime_parked = park_runtime_threads();
   front_end_stop_fn stop = front_end_stop.load();
-  const bool handlers_may_run = stop == nullptr || stop();
+  const bool handlers_may_run = (stop == nullptr || stop()) && runtime_parked;
   if (const int asked = front_end_status.load(); asked != 0) code = asked;
   // With the display's server gone the GL driver's exit handlers would ask it about their
   // drawables and crash on the answers that never come; the files are closed by now.

@@ -21,10 +21,19 @@ extern std::atomic<front_end_stop_fn> front_end_stop;
 // Writers: the front end. Reader: end_process.
 extern std::atomic<int> front_end_status;
 
-// Ends the process with `code`, or with front_end_status when that is set. The first caller stops the front end and exits, running
-// the exit handlers on its thread alone (none when the front end says they cannot run, or
-// the display's server has gone: display_lost); a later caller on another thread waits
-// there for the end and never returns. Any thread.
+// Ends the process with `code`, or with front_end_status when that is set. The first caller
+// asks the other runtime threads to stop (stop_request) and waits until each is parked or
+// gone, stops the front end, and exits, running the exit handlers on its thread alone: none
+// when a runtime thread did not park in time, when the front end says they cannot run, or
+// when the display's server has gone (display_lost). A later caller on another thread
+// waits there for the end and never returns. Any thread.
 [[noreturn]] void end_process(int code);
+
+// The runtime thread the caller is, as its exit_acknowledged bit; 0 on any other thread.
+// Each runtime thread sets it first thing.
+extern thread_local int32_t own_thread_bit;
+
+// Acknowledges the stop with `bit` and parks the calling runtime thread for good.
+[[noreturn]] void park_for_exit(int32_t bit);
 
 }  // namespace rt

@@ -146,13 +146,25 @@ void startup_before_threads(int argc, char** argv) {
   // 13. Input-device registration serves device features this tool does not use.
 }
 
+namespace {
+
+// Each thread's bit in threads_begun is set before it is begun, so an end that comes at any
+// moment waits for it, and cleared when it could not be begun.
+bool begin_runtime_thread(void (*proc)(void*), int32_t bit) {
+  threads_begun.fetch_or(bit);
+  if (platform::os().begin_thread(proc, nullptr)) return true;
+  threads_begun.fetch_and(~bit);
+  return false;
+}
+
+}  // namespace
+
 void start_threads() {
-  platform::services& os = platform::os();
-  bool started = os.begin_thread(program_thread, nullptr) &&
-                 os.begin_thread(timer_thread, nullptr);
+  bool started = begin_runtime_thread(program_thread, kProgramThreadBit) &&
+                 begin_runtime_thread(timer_thread, kTimerThreadBit);
   if (started) {
     display_started.store(1);
-    started = os.begin_thread(display_thread, nullptr);
+    started = begin_runtime_thread(display_thread, kDisplayThreadBit);
   }
   if (!started) {
     std::fputs("xyraster: cannot start the runtime's threads\n", stderr);

@@ -42,23 +42,26 @@ bool timers_scan(double now_seconds) {
 // stop at once: the orderly exit never waits for a routine that has finished. A routine
 // that is stopped instead parks in stop_program_thread, which acknowledges there.
 void program_thread(void*) {
+  own_thread_bit = kProgramThreadBit;
   if (program_entry != nullptr) program_entry();
-  exit_acknowledged.fetch_or(1);
+  exit_acknowledged.fetch_or(kProgramThreadBit);
 }
 
 void timer_thread(void*) {
+  own_thread_bit = kTimerThreadBit;
   platform::services& os = platform::os();
   for (;;) {
     if (timers_scan(static_cast<double>(os.clock_ms()) * 0.001)) event_flag.store(1);
     os.sleep_ms(kTimerStepMs);
     if (stop_request.load() != 0) {
-      exit_acknowledged.fetch_or(2);
+      exit_acknowledged.fetch_or(kTimerThreadBit);
       return;
     }
   }
 }
 
 void display_thread(void*) {
+  own_thread_bit = kDisplayThreadBit;
   platform::services& os = platform::os();
   for (;;) {
     if ((exit_request.load() != 0 || display_lost.load() != 0) && exit_claimed.load() == 0) {
@@ -68,6 +71,9 @@ void display_thread(void*) {
     os.sleep_ms(kDisplayFirstSleepMs);
     os.sleep_ms(kDisplaySecondSleepMs);
     if (program_ended.load() != 0) orderly_exit();
+    // Another thread is ending the process (a critical error, a display that cannot be
+    // used): nothing more is composed from what its exit handlers tear down.
+    if (stop_request.load() != 0) park_for_exit(kDisplayThreadBit);
     g_display_pass ^= 1;
     if (g_display_pass == 1) {
       composition_slot();
@@ -81,7 +87,8 @@ void orderly_exit() {
   platform::services& os = platform::os();
   stop_request.store(1);
   event_flag.store(1);
-  while (exit_acknowledged.load() != 3) os.sleep_ms(kExitPollMs);
+  constexpr int32_t kWorkers = kProgramThreadBit | kTimerThreadBit;
+  while ((exit_acknowledged.load() & kWorkers) != kWorkers) os.sleep_ms(kExitPollMs);
   file_close(0, false);
   // A run whose display went away did not end as its user asked: the status says so.
   end_process(display_lost.load() != 0 ? kDisplayLostStatus : exit_code.load());

@@ -213,4 +213,20 @@ TEST(stop_signals, a_working_program_ends_with_its_files_closed) {
   }
 }
 
+// A critical error ends the process from program_thread. The display thread must be parked
+// before the exit handlers run: one that still composes reads what they free. The program's
+// own handler is slow, as the GL driver's are, and counts the display passes meanwhile.
+TEST(stop_signals, a_critical_error_parks_the_runtime_before_the_exit_handlers_run) {
+  xytest::temp_dir dir;
+  const std::string output = dir.at("out.csv");
+  xytest::child_process process({XY_STOP_PROGRAM, output, "critical"}, {{"DISPLAY", nullptr}},
+                                {.stderr_file = dir.at("err"), .stdin_file = "/dev/null"});
+  ASSERT_TRUE(process.started());
+  ASSERT_TRUE(process.wait_for_end(kGenerousLimit).has_value()) << "still running";
+  EXPECT_EQ(process.describe(), "status 0") << read_file(dir.at("err"));
+  EXPECT_EQ(read_file(output), "written before the stop\r\n");
+  EXPECT_EQ(read_file(output + ".exit"),
+            "file 1 open\ncompositions during the exit handlers: 0\n");
+}
+
 }  // namespace
