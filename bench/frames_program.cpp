@@ -53,6 +53,9 @@ void measure(void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window installed as the executable installs it, with its stop: the end parks the
+  // window's loop before the window library's exit handlers tear the library down.
+  display::window_front_end_install();
   rt::program_entry = print_every_statement;
   rt::compose_entry = display::compose_frame;
   rt::window_entry = display::window_run;
