@@ -449,6 +449,9 @@ int window_run(int argc, char** argv) {
   g_main_loop.store(true);
   stop_point();
   glutMainLoop();
+  // Out of the library for good: a stop need not wait for this thread.
+  window_system_release_context();
+  g_stop.store(kParked);
   return 0;
 }
 

@@ -180,9 +180,14 @@ int process_entry(int argc, char** argv) {
   startup_before_threads(argc, argv);
   start_threads();
   // 15-17. The window, GLEW, the callbacks and the main loop.
-  if (window_entry != nullptr) return window_entry(argc, argv);
+  if (window_entry != nullptr) {
+    window_entry(argc, argv);
+    // The front end's loop returned (its library's main loop ended): the run ends as the
+    // close button ends it, in order on display_thread, never by returning from main while
+    // the runtime's threads still run.
+    exit_request.fetch_or(1);
+  }
   for (;;) platform::os().sleep_ms(1000);
-  return 0;
 }
 
 }  // namespace rt

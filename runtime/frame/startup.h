@@ -37,8 +37,8 @@ void runtime_tables_init();
 void startup_before_threads(int argc, char** argv);
 // Starts program_thread, then timer_thread, sets display_started and starts display_thread.
 void start_threads();
-// The whole process entry: start-up, threads, then the window's main loop. Does not return
-// while the window runs; its result would be the process exit code.
+// The whole process entry: start-up, threads, then the front end's loop on this thread.
+// Never returns: should the loop return, the run ends in order as after a close request.
 int process_entry(int argc, char** argv);
 
 void program_thread(void*);
