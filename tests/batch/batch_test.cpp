@@ -3,8 +3,10 @@
 // used: runs have DISPLAY unset, but one that shows the desktop's keyboard cannot reach it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,22 +200,35 @@ TEST_F(BatchRun, StandardOutputThatCannotBeWrittenEndsTheRunWithStatusFour) {
   EXPECT_TRUE(xytest::whole_long_lines(written)) << written.size() << " bytes";
 }
 
+// The peak resident size of a running process in KiB, 0 once it has gone.
+long peak_resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
 // An input without line ends is typed in pieces, never held whole: endless zero bytes give
-// three empty answers, whose path cannot be opened, and the run ends after the error box,
-// well inside a limit on the address space that an ever-growing line would break.
+// three empty answers, whose path cannot be opened, and the run ends after the error box
+// with its resident size far below what an ever-growing line reaches (hundreds of
+// megabytes within seconds).
 TEST_F(BatchRun, EndlessInputWithoutLineEndsIsTypedInPiecesAndEnds) {
-  constexpr int kAddressSpaceKiB = 1024 * 1024;
-  xytest::child_process program(
-      {"/bin/sh", "-c",
-       "ulimit -v " + std::to_string(kAddressSpaceKiB) + " && exec \"$0\" --batch",
-       XY_PROGRAM},
-      {{"DISPLAY", nullptr}},
-      {.stderr_file = scratch_.at("err"), .stdout_file = scratch_.at("out"),
-       .stdin_file = "/dev/zero"});
+  constexpr long kSmallKiB = 256 * 1024;  // room for a sanitizer build's shadow pages
+  xytest::child_process program({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
+                                {.stderr_file = scratch_.at("err"),
+                                 .stdout_file = scratch_.at("out"),
+                                 .stdin_file = "/dev/zero"});
+  long peak_kib = 0;
+  xytest::wait_for([&] {
+    peak_kib = std::max(peak_kib, peak_resident_kib(program.pid()));
+    return program.ended();
+  });
   const outcome o = finish(program);
   ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
   EXPECT_EQ(o.status, 2) << program.describe() << "\n" << o.err;
   EXPECT_TRUE(o.err.starts_with("Unhandled Error #")) << o.err;
+  EXPECT_LT(peak_kib, kSmallKiB);
 }
 
 // More rows than the page holds: those that scroll away are written as they go, so standard

@@ -181,12 +181,15 @@ TEST(stop_signals, a_stop_while_the_display_is_looked_for_ends_the_run) {
 TEST(stop_signals, stops_in_the_first_moments_end_every_run_with_status_zero) {
   xytest::private_display display;
   ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
+  // Whatever the window library and the GL driver keep to the end is theirs, as above.
+  const xytest::env_changes env = {{"DISPLAY", display.name().c_str()},
+                                   {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   const int delays_ms[] = {50, 100, 200, 400, 800, 1500};
   for (size_t i = 0; i < std::size(delays_ms); ++i) {
     const int signal_number = signals[i % std::size(signals)];
     SCOPED_TRACE(std::to_string(delays_ms[i]) + " ms, " + signal_name(signal_number));
-    xytest::child_process process({XY_PROGRAM}, {{"DISPLAY", display.name().c_str()}});
+    xytest::child_process process({XY_PROGRAM}, env);
     ASSERT_TRUE(process.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(delays_ms[i]));  // the stimulus
     ASSERT_FALSE(process.ended()) << process.describe();
