@@ -44,15 +44,16 @@ struct box_request {
 };
 
 // Shared between the front end's thread and the threads that ask it for something, under
-// g_lock; g_wake tells either side that something changed.
-std::mutex g_lock;
-std::condition_variable g_wake;
+// g_lock; g_wake tells either side that something changed. Never destroyed: the front end's
+// thread may still be waking a waiter while the exit handlers run on another thread.
+std::mutex& g_lock = *new std::mutex;
+std::condition_variable& g_wake = *new std::condition_variable;
 bool g_taken = false;      // the front end's thread owns the terminal (until restored)
 bool g_ready = false;      // the terminal is set up; boxes can be shown
 bool g_stop_asked = false; // writer: the stop; reader: the front end's thread
 bool g_restored = false;   // writer: the front end's thread, once the terminal is given back
 box_request* g_box = nullptr;  // writer: the asking thread; the front end's thread answers
-std::mutex g_box_turn;     // boxes asked for at once are shown one after the other
+std::mutex& g_box_turn = *new std::mutex;  // boxes asked at once are shown one by one
 // The thread that installs the front end and then runs its loop; set at the install, before
 // the runtime's threads that read it start.
 std::atomic<std::thread::id> g_front_end_thread{};
