@@ -108,7 +108,7 @@ void window_library_failed(const char* format, va_list arguments) {
 // signal, a lost display), so the orderly end never waits for an answer nobody gives.
 class window_services : public platform::forwarding_backend {
  public:
-  explicit window_services(platform::services& real) : forwarding_backend(real), real_(real) {}
+  using forwarding_backend::forwarding_backend;
 
   int message_box(platform::window_handle owner, const char* text, const char* caption,
                   uint32_t style) override {
@@ -117,8 +117,6 @@ class window_services : public platform::forwarding_backend {
 
  private:
   static bool stopping() { return rt::stop_request.load() != 0; }
-
-  platform::services& real_;
 };
 
 void run_posted() {
