@@ -46,26 +46,106 @@ int32_t input_slot(int32_t number) {
   return slot;
 }
 
+// The bytes of one input slot for the numeric scanner. While the slot reads ahead, they come
+// straight from its block through a pointer, and the slot's position, end flag and last read
+// count are written back when the reader is done (or before it reads another way), as
+// reading the same bytes one by one would have left them. The end-of-data byte, the block's
+// end and a slot that does not read ahead take file_read_byte, with its results and errors.
+class field_reader {
+ public:
+  explicit field_reader(int32_t slot) : slot_(slot) { take_block(); }
+  ~field_reader() { settle(); }
+  field_reader(const field_reader&) = delete;
+  field_reader& operator=(const field_reader&) = delete;
+
+  // The next byte, kEndOfData or kReadFailed, as file_read_byte gives it.
+  int32_t next() {
+    if (at_ != end_ && *at_ != kEndOfDataByte) {
+      read_ = true;
+      return *at_++;
+    }
+    settle();
+    const int32_t c = file_read_byte(slot_);
+    take_block();
+    return c;
+  }
+
+  // Puts back the byte just read, as put_back does.
+  bool put_back() {
+    if (at_ != begin_) {  // a seek inside the block moves the position and nothing else
+      --at_;
+      return true;
+    }
+    settle();
+    const bool ok = rt::put_back(slot_);
+    take_block();
+    return ok;
+  }
+
+  // Consumes the rest of a line break after `first` (13 or 10), as file_line_end does.
+  void line_end(int32_t first) {
+    const int32_t c = next();
+    if (c < 0) return;
+    if ((first == 13 && c == 10) || (first == 10 && c == 13)) {
+      if (next() < 0) return;
+    }
+    put_back();
+  }
+
+ private:
+  // Writes the bytes taken through the pointer back to the slot.
+  void settle() {
+    if (begin_ == nullptr) return;
+    file_slot& s = slot_ref(slot_);
+    s.position = block_start_ + (at_ - begin_);
+    if (read_) {
+      s.at_end = 0;
+      file_table.last_read_count = 1;
+      read_ = false;
+    }
+  }
+
+  // Points at the rest of the slot's block, if it reads ahead and its position lies inside.
+  void take_block() {
+    begin_ = at_ = end_ = nullptr;
+    if (static_cast<size_t>(slot_) >= file_table.slots.size()) return;
+    const file_slot& s = slot_ref(slot_);
+    const read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot_)];
+    if (!s.read_ahead || s.position < b.start || s.position >= b.start + b.count) return;
+    begin_ = b.bytes.data();
+    at_ = begin_ + (s.position - b.start);
+    end_ = begin_ + b.count;
+    block_start_ = b.start;
+  }
+
+  int32_t slot_;
+  const uint8_t* begin_ = nullptr;  // the block's first byte, at file offset block_start_
+  const uint8_t* at_ = nullptr;     // the next byte
+  const uint8_t* end_ = nullptr;
+  int64_t block_start_ = 0;
+  bool read_ = false;  // a byte was taken through the pointer since the last settle
+};
+
 // Skips the rest of a numeric field starting with byte `c`, consuming its separator: a comma,
 // a whole line break, or one or more spaces (the byte after them is put back, so spaces
 // separate numbers as a comma would). Anything else up to the separator is dropped.
-void skip_separators(int32_t slot, int32_t c) {
+void skip_separators(field_reader& in, int32_t c) {
   for (;;) {
     if (c == kEndOfData || c == kReadFailed || c == ',') return;
     if (is_line_break(c)) {
-      file_line_end(slot, c);
+      in.line_end(c);
       return;
     }
     if (c == ' ') {
-      int32_t next = file_read_byte(slot);
+      int32_t next = in.next();
       if (next == ' ' || next == ',' || is_line_break(next)) {
         c = next;
         continue;
       }
-      if (next >= 0) put_back(slot);
+      if (next >= 0) in.put_back();
       return;
     }
-    c = file_read_byte(slot);
+    c = in.next();
   }
 }
 
@@ -89,33 +169,34 @@ bool keep_digit(number_parts& parts, int32_t c) {
 scan_result scan_number(int32_t number, number_parts& parts) {
   int32_t slot = input_slot(number);
   if (slot < 0) return kScanErrorRaised;
+  field_reader in(slot);
   // Digits are read only up to the count, so only the other fields need a start value.
   parts.negative = 0;
   parts.radix = kRadixDecimal;
   parts.count = 0;
   parts.exponent = 0;
 
-  int32_t c = file_read_byte(slot);
-  while (c == ' ') c = file_read_byte(slot);
+  int32_t c = in.next();
+  while (c == ' ') c = in.next();
   if (c == kReadFailed) return kScanErrorRaised;
   if (c == kEndOfData) return kScanNoField;
 
   if (c == '&') {
-    c = file_read_byte(slot);
+    c = in.next();
     uint8_t radix = 0;
     if (c == 'H' || c == 'h') radix = kRadixHex;
     else if (c == 'O' || c == 'o') radix = kRadixOctal;
     else if (c == 'B' || c == 'b') radix = kRadixBinary;
     if (radix != 0) {
       parts.radix = radix;
-      for (c = file_read_byte(slot); radix_digit_value(c, radix) >= 0; c = file_read_byte(slot)) {
+      for (c = in.next(); radix_digit_value(c, radix) >= 0; c = in.next()) {
         if (!keep_digit(parts, c)) {
-          skip_separators(slot, c);
+          skip_separators(in, c);
           return kScanTooManyDigits;
         }
       }
     }
-    skip_separators(slot, c);
+    skip_separators(in, c);
     return error_pending() ? kScanErrorRaised : kScanOk;
   }
 
@@ -123,14 +204,14 @@ scan_result scan_number(int32_t number, number_parts& parts) {
   int64_t written_exponent = 0;
   int written_digits = 0;
   bool exponent_negative = false;
-  for (; c >= 0; c = file_read_byte(slot)) {
+  for (; c >= 0; c = in.next()) {
     if (c >= '0' && c <= '9') {  // digits first: most bytes of a numeric field are digits
       if (state <= kIntegerPart) {
         state = kIntegerPart;
         if (c == '0' && parts.count == 0) continue;
         if (parts.count > 0) ++parts.exponent;
         if (!keep_digit(parts, c)) {
-          skip_separators(slot, c);
+          skip_separators(in, c);
           return kScanTooManyDigits;
         }
       } else if (state == kFraction) {
@@ -139,14 +220,14 @@ scan_result scan_number(int32_t number, number_parts& parts) {
           continue;
         }
         if (!keep_digit(parts, c)) {
-          skip_separators(slot, c);
+          skip_separators(in, c);
           return kScanTooManyDigits;
         }
       } else {
         state = kExponentDigits;
         if (c == '0' && written_digits == 0) continue;
         if (++written_digits > kMaxExponentDigits) {
-          skip_separators(slot, c);
+          skip_separators(in, c);
           return kScanTooManyDigits;
         }
         written_exponent = written_exponent * 10 + (c - '0');
@@ -177,7 +258,7 @@ scan_result scan_number(int32_t number, number_parts& parts) {
     parts.exponent = 0;
     parts.negative = 0;
   }
-  skip_separators(slot, c);
+  skip_separators(in, c);
   return error_pending() ? kScanErrorRaised : kScanOk;
 }
 

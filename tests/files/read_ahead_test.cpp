@@ -73,6 +73,9 @@ std::vector<std::pair<std::string, std::string>> edge_contents() {
       {"a Ctrl+Z as a block's first byte", padded(edge, "3,4\r\n") + "\x1a" + "9"},
       {"a quoted field across the edge", padded(edge - 3, "\"a,") + "b\"x,7\r\n"},
       {"spaces before the end across the edge", padded(edge, "5,6\r\n   ") + "  "},
+      {"numbers parted by spaces across the edge", padded(edge, "3 ") + "4  5 \r\n6"},
+      {"a number across the edge, its line break in the next block",
+       padded(edge, "3,-12.5e") + "+1\r\n\r\n7"},
       {"several large blocks of lines", lines},
   };
 }
