@@ -7,11 +7,9 @@
 #include <cstring>
 
 #include "batch/batch.h"
-#include "display/compose.h"
 #include "display/window.h"
 #include "display/window_system.h"
 #include "platform/platform.h"
-#include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
 #include "terminal/terminal.h"
 #include "tool/main_routine.h"
@@ -108,8 +106,6 @@ int main(int argc, char** argv) {
       break;
     case front_end::window:
       display::window_front_end_install();
-      rt::compose_entry = display::compose_frame;
-      rt::window_entry = display::window_run;
       break;
   }
   rt::main_routine_fast(given(argc, argv, "--fast"));

@@ -4,22 +4,21 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "display/code_page_437.h"
-#include "platform/forwarding_backend.h"
-#include "runtime/frame/display_slot.h"
+#include "platform/platform.h"
 #include "runtime/frame/flags.h"
-#include "runtime/frame/process_exit.h"
-#include "runtime/frame/program_end.h"
-#include "runtime/frame/startup.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
-#include "runtime/keyboard/line_input.h"
-#include "runtime/screen/print.h"
+#include "runtime/screen/pages.h"
 #include "runtime/screen/screen_image.h"
 
 namespace batch {
@@ -27,7 +26,8 @@ namespace batch {
 namespace {
 
 constexpr uint32_t kRoomWaitMs = 1;  // between looks for room in the key ring
-constexpr uint32_t kLookMs = 2;      // one look at the line editor's reads
+// The longest wait for the line editor's call before the loop looks whether the run ends.
+constexpr auto kAskedWait = std::chrono::milliseconds(20);
 constexpr uint32_t kParkMs = 1000;
 constexpr int32_t kEnter = 13;
 
@@ -40,30 +40,40 @@ std::FILE* g_out = stdout;
 std::FILE* g_err = stderr;
 std::mutex g_out_lock;  // rows come from program_thread, the last ones from the ending thread
 bool g_out_failed = false;  // under g_out_lock: a row could not be written; none is written after
+std::atomic<int> g_status{0};  // the exit status asked for (kBoxStatus ...); 0: the run's own
+
+// The line editor's reads that found the key ring empty, counted as it reports them; the
+// loop waits on g_asked_change for the count to grow. Never destroyed: program_thread may
+// still report while the exit handlers run.
+std::mutex& g_asked_lock = *new std::mutex;
+std::condition_variable& g_asked_change = *new std::condition_variable;
+uint64_t g_asked = 0;  // under g_asked_lock
+
+void keys_wanted() {
+  {
+    std::lock_guard<std::mutex> hold(g_asked_lock);
+    ++g_asked;
+  }
+  g_asked_change.notify_one();
+}
+
+int exit_status() { return g_status.load(); }
 
 // Message boxes go to standard error, answered No (or OK): nobody is there to answer them,
-// and the run must not go on past an error. No key is held, whatever the desktop's keyboard
-// does, so no lock key or modifier can pause or stop the run.
-class batch_services : public platform::forwarding_backend {
- public:
-  using forwarding_backend::forwarding_backend;
-
-  int message_box(platform::window_handle, const char* text, const char* caption,
-                  uint32_t style) override {
-    rt::front_end_status.store(kBoxStatus);
-    std::fprintf(g_err, "%s\n%s\n", caption, text);
-    std::fflush(g_err);
-    return (style & 0xF) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;
-  }
-  int16_t key_state(int) override { return 0; }
-};
+// and the run must not go on past an error.
+int message_box(const char* text, const char* caption, uint32_t style, bool) {
+  g_status.store(kBoxStatus);
+  std::fprintf(g_err, "%s\n%s\n", caption, text);
+  std::fflush(g_err);
+  return (style & 0xF) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;
+}
 
 // A row that cannot be written (a full disk, a closed pipe) ends the run in order: a script
 // must not take a run whose rows were lost for a whole one. Called under g_out_lock.
 void output_failed(int error) {
   if (g_out_failed) return;
   g_out_failed = true;
-  rt::front_end_status.store(kOutputFailedStatus);
+  g_status.store(kOutputFailedStatus);
   std::fprintf(g_err, "xyraster: cannot write to standard output: %s\n", std::strerror(error));
   std::fflush(g_err);
   rt::exit_request.fetch_or(1);
@@ -111,17 +121,15 @@ void type_key(int32_t code) {
 }
 
 // Waits until the line editor asks for keys: with the ring empty, it reads it and finds
-// nothing. A look is shorter than the editor's 10 ms between reads, so a read that found
-// the ring empty just before the last key came is seen with that key still waiting.
-// False when the run ends first.
+// nothing. Only a read reported after the wait began counts, and only with the ring still
+// empty, so a read that found the ring empty just before the last key came is not taken for
+// a new question. False when the run ends first.
 bool wait_until_asked() {
-  platform::services& os = platform::os();
+  std::unique_lock<std::mutex> hold(g_asked_lock);
   while (!ending()) {
-    const uint64_t reads = rt::input_idle_reads.load();
-    os.sleep_ms(kLookMs);
-    if (rt::input_idle_reads.load() > reads && rt::key_ring_room() == rt::kKeyRingPairs) {
-      return true;
-    }
+    const uint64_t reads = g_asked;
+    g_asked_change.wait_for(hold, kAskedWait, [&] { return g_asked != reads; });
+    if (g_asked != reads && rt::key_ring_room() == rt::kKeyRingPairs) return true;
   }
   return false;
 }
@@ -169,19 +177,22 @@ class line_reader {
 
 }  // namespace
 
-void batch_front_end_install(int in, std::FILE* out, std::FILE* err,
-                             platform::services& real) {
-  // Never destroyed: threads parked for the exit may still call it while exit handlers run.
-  static batch_services& services = *new batch_services(real);
+void batch_front_end_install(int in, std::FILE* out, std::FILE* err) {
   g_in = in;
   g_out = out;
   g_err = err;
-  platform::set_os(&services);
-  rt::row_discarded_entry.store(row_discarded);
-  rt::closing_prompt_waits.store(false);
-  rt::front_end_stop.store(batch_stop);
-  rt::compose_entry.store(nullptr);
-  rt::window_entry = batch_run;
+  // No composition, and no key held whatever the desktop's keyboard does, so no lock key or
+  // modifier can pause or stop the run.
+  static constexpr rt::front_end kBatch{
+      .loop = batch_run,
+      .stop = batch_stop,
+      .row_discarded = row_discarded,
+      .keys_wanted = keys_wanted,
+      .message_box = message_box,
+      .exit_status = exit_status,
+      .closing_prompt_waits = false,
+  };
+  rt::install_front_end(kBatch);
 }
 
 int batch_run(int, char**) {
@@ -191,7 +202,7 @@ int batch_run(int, char**) {
   while (wait_until_asked()) {
     if (!input.next(&line)) {
       if (ending()) break;
-      rt::front_end_status.store(kInputEndedStatus);
+      g_status.store(kInputEndedStatus);
       std::fputs("xyraster: the input ended while the tool was still asking for an answer\n",
                  g_err);
       rt::exit_request.fetch_or(1);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
 
 namespace batch {
 
@@ -18,13 +17,11 @@ constexpr int kOutputFailedStatus = 4;  // a row could not be written to standar
 // page scrolls away, and at the end the rows still on it (up to the last that holds text),
 // are written to `out` as UTF-8 with trailing blanks dropped; a message box writes its
 // caption and text to `err` and is answered No (or OK), and the run ends with kBoxStatus;
-// no key counts as held. The run ends without the closing prompt. Sets the runtime's entries
-// (the front end's loop in place of the window, no composition), its backend (every other
-// call goes to `real`) and its stop.
-void batch_front_end_install(int in, std::FILE* out, std::FILE* err,
-                             platform::services& real = platform::native_services());
+// no key counts as held. The run ends without the closing prompt, and nothing is composed.
+// Its exit status, when it asks for one, replaces the run's own.
+void batch_front_end_install(int in, std::FILE* out, std::FILE* err);
 
-// The front end's loop (rt::window_entry): each time the line editor asks, types the next
+// The front end's loop: each time the line editor asks, types the next
 // line of the input through key_down_event and key_up_event, then Enter, waiting for room in
 // the key ring before each key so that none is lost. Lines are typed only when asked for,
 // never while the tool works (a key then would end the run); lines left over are not typed.

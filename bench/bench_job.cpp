@@ -30,6 +30,7 @@
 #include "batch/batch.h"
 #include "runtime/frame/process_exit.h"
 #include "runtime/frame/startup.h"
+#include "runtime/front_end.h"
 #include "tool/main_routine.h"
 #endif
 
@@ -96,9 +97,6 @@ class recorder final : public platform::forwarding_backend {
     return real_.get_file_size(h, size);
   }
   bool close_handle(platform::file_handle h) override { return note(real_.close_handle(h)); }
-  int message_box(platform::window_handle, const char* t, const char*, uint32_t) override {
-    bench::give_up(std::string("the run reported: ") + t);
-  }
 
  private:
   void add(io_step step) {
@@ -141,6 +139,11 @@ size_t make_folder(const bench::scratch& s) {
   return data_bytes;
 }
 
+// A box means the run went wrong: the benchmark ends, saying what the box said.
+int box_ends_the_benchmark(const char* text, const char*, uint32_t, bool) {
+  bench::give_up(std::string("the run reported: ") + text);
+}
+
 // The answers that lead the tool to the generated folder.
 std::string scratch_answers;
 
@@ -154,6 +157,8 @@ double run_tool(std::vector<io_step>* steps, bool record) {
   rec->recording = record;
   rec->calls = 0;
   platform::set_os(rec);
+  static const rt::front_end kNoBoxes{.message_box = box_ends_the_benchmark};
+  rt::install_front_end(kNoBoxes);
   bench::fresh_tool_runtime();
   bench::start_main_routine();
   bench::type_keys(scratch_answers + "List\r");
@@ -256,7 +261,8 @@ double replay(const bench::scratch& s, const std::vector<io_step>& steps, int64_
 // ---- The batch front end's runs, each in a child process.
 
 recorder* g_child_recorder = nullptr;
-rt::front_end_stop_fn g_batch_stop = nullptr;
+rt::front_end g_child_front_end;  // batch's, with child_stop for its stop
+bool (*g_batch_stop)() = nullptr;
 const char* g_child_report = nullptr;
 
 // The batch front end's stop, then the run's time and file calls written to the report.
@@ -274,9 +280,12 @@ int batch_child(int argc, char** argv) {
   g_child_report = argv[2];
   g_child_recorder = new recorder(platform::native_services());
   g_child_recorder->recording = false;
-  batch::batch_front_end_install(STDIN_FILENO, stdout, stderr, *g_child_recorder);
-  g_batch_stop = rt::front_end_stop.load();
-  rt::front_end_stop.store(child_stop);
+  platform::set_os(g_child_recorder);
+  batch::batch_front_end_install(STDIN_FILENO, stdout, stderr);
+  g_child_front_end = rt::current_front_end();
+  g_batch_stop = g_child_front_end.stop;
+  g_child_front_end.stop = child_stop;
+  rt::install_front_end(g_child_front_end);
   rt::program_entry = rt::main_routine;
   return rt::process_entry(argc, argv);
 }

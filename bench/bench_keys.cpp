@@ -20,6 +20,7 @@
 #include "display/compose.h"
 #include "display/frame_table.h"
 #include "runtime/frame/display_slot.h"
+#include "runtime/front_end.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ int main() {
   bench::fresh_tool_runtime();
   display::frame_table_reset();
   display::composition_reset();
-  rt::compose_entry = display::compose_frame;
+  static const rt::front_end kComposing{.compose = display::compose_frame};
+  rt::install_front_end(kComposing);
   rt::display_started.store(1);
   std::thread display(display_loop);
   bench::start_main_routine();

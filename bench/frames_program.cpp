@@ -57,8 +57,6 @@ int main(int argc, char** argv) {
   // window's loop before the window library's exit handlers tear the library down.
   display::window_front_end_install();
   rt::program_entry = print_every_statement;
-  rt::compose_entry = display::compose_frame;
-  rt::window_entry = display::window_run;
   std::thread(measure, nullptr).detach();
   return rt::process_entry(argc, argv);
 }

@@ -78,7 +78,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP: {
-      platform::win32_key_state_publish();
+      win32_key_state_publish();
       const int32_t code = code_of(w);
       if (code == 0) break;
       const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
@@ -135,8 +135,7 @@ BOOL CALLBACK end_box(HWND window, LPARAM answer) {
 // The system's box has no cancel of its own: a watcher presses No (or OK) in it once the
 // run is stopping.
 int window_system_message_box(platform::window_handle owner, const char* text,
-                              const char* caption, uint32_t style,
-                              bool (*cancel)(), platform::services& real) {
+                              const char* caption, uint32_t style, bool (*cancel)()) {
   constexpr DWORD kWatchMs = 100;
   const DWORD box_thread = GetCurrentThreadId();
   const LPARAM cancel_answer =
@@ -148,7 +147,7 @@ int window_system_message_box(platform::window_handle owner, const char* text,
       Sleep(kWatchMs);
     }
   });
-  const int answer = real.message_box(owner, text, caption, style);
+  const int answer = MessageBoxA(reinterpret_cast<HWND>(owner), text, caption, style);
   answered.store(true);
   watcher.join();
   return answer;
@@ -176,7 +175,7 @@ void window_system_install() {
   g_library_procedure = reinterpret_cast<WNDPROC>(
       g_unicode ? SetWindowLongPtrW(g_window, GWLP_WNDPROC, ours)
                 : SetWindowLongPtrA(g_window, GWLP_WNDPROC, ours));
-  platform::win32_key_state_publish();
+  win32_key_state_publish();
   set_resizable(false);
 }
 
@@ -184,7 +183,7 @@ void window_system_release_context() {
   if (wglGetCurrentContext() != nullptr) wglMakeCurrent(nullptr, nullptr);
 }
 
-void window_system_tick() { platform::win32_key_state_publish(); }
+void window_system_tick() { win32_key_state_publish(); }
 
 // Another process cannot destroy a window of ours.
 bool window_destroyed() { return false; }

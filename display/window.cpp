@@ -20,11 +20,11 @@
 #include "display/key_callbacks.h"
 #include "display/window_state.h"
 #include "display/window_system.h"
-#include "platform/forwarding_backend.h"
 #include "platform/platform.h"
 #include "runtime/errors/errors.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/process_exit.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/full_screen.h"
 
 namespace display {
@@ -104,20 +104,15 @@ void window_library_failed(const char* format, va_list arguments) {
   park_in_connection();
 }
 
-// The window's boxes end with No (or OK) once the run is stopping (the close button, a stop
-// signal, a lost display), so the orderly end never waits for an answer nobody gives.
-class window_services : public platform::forwarding_backend {
- public:
-  using forwarding_backend::forwarding_backend;
+bool stopping() { return rt::stop_request.load() != 0; }
 
-  int message_box(platform::window_handle owner, const char* text, const char* caption,
-                  uint32_t style) override {
-    return window_system_message_box(owner, text, caption, style, stopping, real_);
-  }
-
- private:
-  static bool stopping() { return rt::stop_request.load() != 0; }
-};
+// The window's boxes: an error report's belongs to the window once it exists. They end with
+// No (or OK) once the run is stopping (the close button, a stop signal, a lost display), so
+// the orderly end never waits for an answer nobody gives.
+int window_message_box(const char* text, const char* caption, uint32_t style, bool owned) {
+  const platform::window_handle owner = owned ? window_id.load() : 0;
+  return window_system_message_box(owner, text, caption, style, stopping);
+}
 
 void run_posted() {
   std::vector<std::function<void()>> work;
@@ -388,10 +383,14 @@ void window_leave() { g_leave.store(true); }
 void window_front_end_install() {
   g_window_thread.store(std::this_thread::get_id());
   window_system_check();
-  // Never destroyed: threads parked for the exit may still call it while exit handlers run.
-  static window_services& services = *new window_services(platform::os());
-  platform::set_os(&services);
-  rt::front_end_stop.store(window_stop);
+  static constexpr rt::front_end kWindow{
+      .loop = window_run,
+      .compose = compose_frame,
+      .stop = window_stop,
+      .message_box = window_message_box,
+      .key_state = window_system_key_state,
+  };
+  rt::install_front_end(kWindow);
 }
 
 bool window_stop() {
@@ -427,7 +426,6 @@ int window_run(int argc, char** argv) {
   stop_point();
   const std::uintptr_t id = window_system_window();
   window_id.store(id);
-  rt::main_window.store(id);
   rt::window_ready.store(1);
 
   const GLenum glew = glewInit();

@@ -17,9 +17,11 @@ constexpr int kRedrawRate = 60;          // redraws a second asked for
 constexpr unsigned kFirstRedrawMs = 8;   // the redraw timer's first wait
 constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
 
-// Makes the calling thread window_thread and the window the front end that end_process
-// stops (window_stop). Call on the process's first thread before the runtime starts, so
-// that an end that comes before the window exists still waits for its set-up. When no
+// Makes the calling thread window_thread and installs the window as the front end: its loop
+// window_run, its composer compose_frame, its stop window_stop, its boxes (owned by the
+// window) and the desktop's key state. Call on the process's first thread before the
+// runtime starts, so that an end that comes before the window exists still waits for its
+// set-up. When no
 // window can be shown (no X display) the process ends here with status 1 and a message
 // saying what to do (window_system_check).
 void window_front_end_install();

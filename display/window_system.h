@@ -20,12 +20,22 @@ void window_system_check();
 // What the program's help says about the window system (may be empty).
 const char* window_system_help();
 
-// The window's message box, as `real` shows it (the desktop's own box), ended as its
+// The window's message box (the desktop's own box: an X11 dialog, on a terminal when none
+// can be shown there; MessageBoxA), transient for `owner` when it is not 0, ended as its
 // Escape ends it (No, or OK) within a few tenths of a second once cancel() is true: a run
-// that is stopping never waits for an answer. The thread that asks.
+// that is stopping never waits for an answer. Gives platform::kIdOk, kIdYes or kIdNo, 0
+// when no box could be shown. The thread that asks.
 int window_system_message_box(platform::window_handle owner, const char* text,
-                              const char* caption, uint32_t style,
-                              bool (*cancel)(), platform::services& real);
+                              const char* caption, uint32_t style, bool (*cancel)());
+// A key's state on the desktop's keyboard, by virtual key (platform::kVk...): bit 15 held
+// now, bit 0 toggled (the lock keys). Any thread.
+int16_t window_system_key_state(int virtual_key);
+#ifdef _WIN32
+// Records the lock keys' toggles as the calling thread's message queue sees them now, for
+// window_system_key_state: the threads that ask have no message queue of their own. The
+// window's thread calls it as it takes key messages and at each redraw tick.
+void win32_key_state_publish();
+#endif
 
 // window_thread's first step: `park` is where the thread goes, never to return, when its
 // connection to the window system breaks under the window library.

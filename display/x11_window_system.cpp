@@ -1,14 +1,17 @@
-// The window system on X11: the display check, the window thread's Xlib set-up, and the
-// hooks, key listener and hints of x11_window_hooks and x11_window_hints.
+// The window system on X11: the display check, the window thread's Xlib set-up, the message
+// box (x11_dialog, else terminal_box), and the hooks, key listener and hints of
+// x11_window_hooks and x11_window_hints; the key state is x11_key_state's.
 #include <GL/glx.h>
+#include <unistd.h>
 
 #include <cstdio>
 
+#include "display/terminal_box.h"
 #include "display/window_system.h"
+#include "display/x11_dialog.h"
 #include "display/x11_window_hints.h"
 #include "display/x11_window_hooks.h"
 #include "platform/x11_connection.h"
-#include "platform/x11_dialog.h"
 #include "runtime/frame/process_exit.h"
 
 namespace display {
@@ -49,11 +52,13 @@ void window_system_check() {
 }
 
 int window_system_message_box(platform::window_handle owner, const char* text,
-                              const char* caption, uint32_t style,
-                              bool (*cancel)(), platform::services& real) {
-  const int answer = platform::x11_message_box(owner, text, caption, style, cancel);
-  // No box on the display: the backend's own way (none once the display is lost).
-  return answer != platform::kNoDisplay ? answer : real.message_box(owner, text, caption, style);
+                              const char* caption, uint32_t style, bool (*cancel)()) {
+  const int answer = x11_message_box(owner, text, caption, style, cancel);
+  if (answer != kNoDisplay) return answer;
+  // No box on the display. A run whose display went away is ending, and nobody at a
+  // terminal answers for it; otherwise the box is asked on the terminal, if there is one.
+  if (platform::x11_display_lost()) return 0;
+  return terminal_message_box(text, caption, style, STDIN_FILENO, STDERR_FILENO);
 }
 
 const char* window_system_help() {

@@ -69,12 +69,6 @@ class forwarding_backend : public services {
     real_.route_display_loss(lost);
   }
 
-  int message_box(window_handle owner, const char* text, const char* caption,
-                  uint32_t style) override {
-    return real_.message_box(owner, text, caption, style);
-  }
-  int16_t key_state(int virtual_key) override { return real_.key_state(virtual_key); }
-
   void set_extended_precision() override { real_.set_extended_precision(); }
   void install_fpe_handler(void (*handler)(int)) override {
     real_.install_fpe_handler(handler);

@@ -187,14 +187,6 @@ class services {
   // nothing); the window's thread is parked by the window side. Call once, at start-up.
   virtual void route_display_loss(std::atomic<int32_t>* lost) = 0;
 
-  // ---- User interface.
-  // Shows a modal box and blocks the calling thread only, until it is answered. Returns
-  // kIdOk, kIdYes or kIdNo, or 0 when no box could be shown.
-  virtual int message_box(window_handle owner, const char* text, const char* caption,
-                          uint32_t style) = 0;
-  // The state of a virtual key (see the kVk constants): bit 0 toggled, bit 15 held.
-  virtual int16_t key_state(int virtual_key) = 0;
-
   // ---- Floating point.
   // Sets the x87 precision control to a 64-bit significand.
   virtual void set_extended_precision() = 0;

@@ -1,5 +1,5 @@
 // posix_backend: mutexes, threads, clocks, directories, process exit and signals, and the x87
-// control word. Files live in posix_files.cpp, message boxes and key state in x11_ui.cpp.
+// control word. Files live in posix_files.cpp.
 #include "platform/posix_backend.h"
 
 #include <pthread.h>
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11_connection.h"
 #include "platform/x87.h"
 
 namespace platform {
@@ -163,6 +164,10 @@ void posix_backend::exit_process(int code) {
 void posix_backend::exit_process_now(int code) {
   std::fflush(nullptr);
   _exit(code);
+}
+
+void posix_backend::route_display_loss(std::atomic<int32_t>* lost) {
+  x11_route_display_loss(lost);
 }
 
 void posix_backend::route_stop_signals(std::atomic<int32_t>* request) {

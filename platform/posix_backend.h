@@ -44,11 +44,6 @@ class posix_backend final : public services {
   void route_display_loss(std::atomic<int32_t>* lost) override;
   void set_extended_precision() override;
   void install_fpe_handler(void (*handler)(int)) override;
-
-  // User interface (x11_ui.cpp).
-  int message_box(window_handle owner, const char* text, const char* caption,
-                  uint32_t style) override;
-  int16_t key_state(int virtual_key) override;
 };
 
 }  // namespace platform

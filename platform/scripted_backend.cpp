@@ -34,9 +34,9 @@ void scripted_backend::set_key_state(int virtual_key, int16_t state) {
   key_states_[virtual_key] = state;
 }
 
-void scripted_backend::use_real_key_state(bool on) {
+void scripted_backend::use_real_key_state(int16_t (*real)(int virtual_key)) {
   std::lock_guard<std::mutex> guard(lock_);
-  real_key_state_ = on;
+  real_key_state_ = real;
 }
 
 void scripted_backend::record_sleeps(bool on) {
@@ -71,7 +71,7 @@ void scripted_backend::reset() {
   fallback_answer_ = kIdOk;
   answer_fn_ = nullptr;
   key_states_.clear();
-  real_key_state_ = false;
+  real_key_state_ = nullptr;
   record_sleeps_ = false;
   module_file_name_.clear();
 }
@@ -245,9 +245,9 @@ void scripted_backend::exit_process(int code) {
   std::abort();  // not reached: the real backend ends the process
 }
 
-int scripted_backend::message_box(window_handle owner, const char* text, const char* caption,
+int scripted_backend::message_box(bool owned, const char* text, const char* caption,
                                   uint32_t style) {
-  box_record box{owner, text ? text : "", caption ? caption : "", style};
+  box_record box{owned, text ? text : "", caption ? caption : "", style};
   std::function<int(const box_record&)> answer_fn;
   int answer = 0;
   {
@@ -267,14 +267,16 @@ int scripted_backend::message_box(window_handle owner, const char* text, const c
 
 int16_t scripted_backend::key_state(int virtual_key) {
   enter(call::key_state, std::to_string(virtual_key));
+  int16_t (*real)(int) = nullptr;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!real_key_state_) {
+    real = real_key_state_;
+    if (real == nullptr) {
       auto it = key_states_.find(virtual_key);
       return it == key_states_.end() ? 0 : it->second;
     }
   }
-  return real_.key_state(virtual_key);
+  return real(virtual_key);
 }
 
 void scripted_backend::set_extended_precision() {

@@ -1,6 +1,6 @@
 // A backend for tests: forwards to a real backend, records every call, fails the Nth call of
-// a kind with a chosen Windows error (once or from then on), and answers message boxes and
-// key-state queries from a script instead of asking a person.
+// a kind with a chosen Windows error (once or from then on). For the test front end it also
+// answers message boxes and key-state queries from a script instead of asking a person.
 #pragma once
 
 #include <functional>
@@ -50,7 +50,7 @@ struct call_record {
 };
 
 struct box_record {
-  window_handle owner;
+  bool owned;  // the box belongs to the program's window
   std::string text;
   std::string caption;
   uint32_t style;
@@ -73,9 +73,9 @@ class scripted_backend final : public services {
   void answer_boxes_with(std::function<int(const box_record&)> answer);
 
   void set_key_state(int virtual_key, int16_t state);
-  // key_state answers from the real backend (keys typed into a real window through the X
-  // server) instead of the states set here; still recorded.
-  void use_real_key_state(bool on);
+  // key_state answers from `real` (the keyboard of a real window's desktop) instead of the
+  // states set here; null: the states set here again.
+  void use_real_key_state(int16_t (*real)(int virtual_key));
   // module_file_name answers `path` instead of the real program's path (empty: the real one).
   void set_module_file_name(std::string path);
   // Sleeps are recorded only when asked: the timer and display loops sleep constantly.
@@ -119,9 +119,9 @@ class scripted_backend final : public services {
   void route_stop_signals(std::atomic<int32_t>* request) override;
   void route_display_loss(std::atomic<int32_t>* lost) override;
 
-  int message_box(window_handle owner, const char* text, const char* caption,
-                  uint32_t style) override;
-  int16_t key_state(int virtual_key) override;
+  // A box and a key state as the test front end asks for them: recorded, answered by script.
+  int message_box(bool owned, const char* text, const char* caption, uint32_t style);
+  int16_t key_state(int virtual_key);
 
   void set_extended_precision() override;
   void install_fpe_handler(void (*handler)(int)) override;
@@ -146,7 +146,7 @@ class scripted_backend final : public services {
   int fallback_answer_ = kIdOk;
   std::function<int(const box_record&)> answer_fn_;
   std::map<int, int16_t> key_states_;
-  bool real_key_state_ = false;
+  int16_t (*real_key_state_)(int) = nullptr;
   bool record_sleeps_ = false;
   std::string module_file_name_;
 };

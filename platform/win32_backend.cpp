@@ -68,14 +68,6 @@ void __cdecl thread_entry(void* raw) {
   start.proc(start.arg);
 }
 
-// The lock keys' toggles as the window's thread saw them; bit 7 set once published.
-constexpr uint8_t kPublished = 0x80;
-constexpr uint8_t kCapsToggled = 0x1;
-constexpr uint8_t kNumToggled = 0x2;
-constexpr uint8_t kScrollToggled = 0x4;
-std::atomic<uint8_t> g_toggles{0};
-
-bool toggled_now(int virtual_key) { return (GetKeyState(virtual_key) & 0x0001) != 0; }
 
 }  // namespace
 
@@ -280,32 +272,5 @@ void win32_backend::set_extended_precision() {
 }
 
 void win32_backend::install_fpe_handler(void (*handler)(int)) { std::signal(SIGFPE, handler); }
-
-int win32_backend::message_box(window_handle owner, const char* text, const char* caption,
-                               uint32_t style) {
-  return MessageBoxA(reinterpret_cast<HWND>(owner), text, caption, style);
-}
-
-int16_t win32_backend::key_state(int virtual_key) {
-  uint16_t result = (GetAsyncKeyState(virtual_key) & 0x8000) != 0 ? 0x8000 : 0;
-  uint8_t mask = 0;
-  if (virtual_key == kVkCapital) mask = kCapsToggled;
-  if (virtual_key == kVkNumLock) mask = kNumToggled;
-  if (virtual_key == kVkScroll) mask = kScrollToggled;
-  if (mask != 0) {
-    const uint8_t toggles = g_toggles.load();
-    const bool on = (toggles & kPublished) != 0 ? (toggles & mask) != 0 : toggled_now(virtual_key);
-    if (on) result |= 0x0001;
-  }
-  return static_cast<int16_t>(result);
-}
-
-void win32_key_state_publish() {
-  uint8_t toggles = kPublished;
-  if (toggled_now(kVkCapital)) toggles |= kCapsToggled;
-  if (toggled_now(kVkNumLock)) toggles |= kNumToggled;
-  if (toggled_now(kVkScroll)) toggles |= kScrollToggled;
-  g_toggles.store(toggles);
-}
 
 }  // namespace platform

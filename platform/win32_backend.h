@@ -42,17 +42,6 @@ class win32_backend final : public services {
   void route_display_loss(std::atomic<int32_t>* lost) override;
   void set_extended_precision() override;
   void install_fpe_handler(void (*handler)(int)) override;
-
-  int message_box(window_handle owner, const char* text, const char* caption,
-                  uint32_t style) override;
-  // Held (bit 15): the physical key now. Toggled (bit 0, lock keys): as the window's thread
-  // last saw it (win32_key_state_publish); GetKeyState answers for the calling thread's
-  // message queue, and the threads that ask have none.
-  int16_t key_state(int virtual_key) override;
 };
-
-// Records the lock keys' toggles as the calling thread's message queue sees them now. The
-// window's thread calls it as it takes key messages and at each redraw tick.
-void win32_key_state_publish();
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The terminal front end: its install, its backend (boxes drawn in the terminal, no key
+// The terminal front end: its install, its boxes (drawn in the terminal, no key
 // held), its loop on the first thread (the one thread that calls ncurses) and its stop.
 #include "terminal/terminal.h"
 
@@ -14,11 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/forwarding_backend.h"
-#include "runtime/frame/display_slot.h"
+#include "platform/platform.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/process_exit.h"
-#include "runtime/frame/startup.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "terminal/keys.h"
 #include "terminal/picture.h"
@@ -107,25 +106,19 @@ int show_box(const box_request& request) {
   return answer;
 }
 
-// Boxes drawn over the page by the front end's thread; no key is held, whatever the desktop's
-// keyboard does, so no lock key or modifier can pause or stop the run.
-class terminal_services : public platform::forwarding_backend {
- public:
-  int message_box(platform::window_handle, const char* text, const char* caption,
-                  uint32_t style) override {
-    box_request request{text, caption, style};
-    if (on_front_end_thread()) return g_ready ? show_box(request) : 0;
-    std::lock_guard<std::mutex> turn(g_box_turn);
-    std::unique_lock<std::mutex> hold(g_lock);
-    // Before the terminal is set up or after it was given back no box can be shown.
-    if (!g_ready || g_stop_asked) return 0;
-    g_box = &request;
-    g_wake.notify_all();
-    g_wake.wait(hold, [&] { return request.done; });
-    return request.answer;
-  }
-  int16_t key_state(int) override { return 0; }
-};
+// Boxes drawn over the page by the front end's thread.
+int message_box(const char* text, const char* caption, uint32_t style, bool) {
+  box_request request{text, caption, style};
+  if (on_front_end_thread()) return g_ready ? show_box(request) : 0;
+  std::lock_guard<std::mutex> turn(g_box_turn);
+  std::unique_lock<std::mutex> hold(g_lock);
+  // Before the terminal is set up or after it was given back no box can be shown.
+  if (!g_ready || g_stop_asked) return 0;
+  g_box = &request;
+  g_wake.notify_all();
+  g_wake.wait(hold, [&] { return request.done; });
+  return request.answer;
+}
 
 // The stop: the terminal given back by the thread that owns it, waited for up to
 // kStopLimit; directly when called on that thread. A terminal that could not be reached in
@@ -145,7 +138,7 @@ bool terminal_stop() {
   return false;
 }
 
-// The front end's loop (rt::window_entry): draws what the composition handed over, shows the
+// The front end's loop: draws what the composition handed over, shows the
 // boxes asked for, reads keys while the key ring has room (keys typed meanwhile wait in the
 // terminal) and gives the terminal back when the stop asks. Never returns.
 int terminal_run(int, char**) {
@@ -217,15 +210,18 @@ void terminal_front_end_install() {
                stderr);
     rt::end_process(1);
   }
-  // Never destroyed: threads parked for the exit may still call it while exit handlers run.
-  static terminal_services& services = *new terminal_services;
   g_front_end_thread.store(std::this_thread::get_id());
   g_modes_saved = tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
-  platform::set_os(&services);
   picture_reset();
-  rt::front_end_stop.store(terminal_stop);
-  rt::compose_entry.store(picture_compose);
-  rt::window_entry = terminal_run;
+  // No key is held, whatever the desktop's keyboard does, so no lock key or modifier can
+  // pause or stop the run.
+  static constexpr rt::front_end kTerminal{
+      .loop = terminal_run,
+      .compose = picture_compose,
+      .stop = terminal_stop,
+      .message_box = message_box,
+  };
+  rt::install_front_end(kTerminal);
 }
 
 }  // namespace terminal

@@ -8,13 +8,18 @@
 #include "runtime/errors/statements.h"
 #include "runtime/frame/flags.h"
 #include "runtime/frame/process_exit.h"
+#include "runtime/front_end.h"
 
 namespace rt {
 
 error_state_t error_state{};
-std::atomic<platform::window_handle> main_window{0};
-
 namespace {
+
+// A box through the front end; none there (no front end, or one without boxes) answers 0.
+int front_end_box(const char* text, const char* caption, uint32_t style, bool owned) {
+  const auto box = current_front_end().message_box;
+  return box != nullptr ? box(text, caption, style, owned) : 0;
+}
 
 struct message_row {
   uint32_t number;
@@ -209,11 +214,11 @@ void error_report() {
 }
 
 int message_box(const char* text, const char* caption, uint32_t style) {
-  return platform::os().message_box(main_window.load(), text, caption, style);
+  return front_end_box(text, caption, style, true);
 }
 
 void alert_text(const char* text) {
-  platform::os().message_box(0, text, "Alert", platform::kMbOk);
+  front_end_box(text, "Alert", platform::kMbOk, false);
 }
 
 void alert_number(uint32_t number) {

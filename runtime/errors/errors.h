@@ -48,10 +48,6 @@ extern error_state_t error_state;
 
 inline bool error_pending() { return error_state.error_number != 0; }
 
-// The window that owns message boxes; 0 until the window exists. Written by window_thread
-// when it creates the window, read by whichever thread shows a box.
-extern std::atomic<platform::window_handle> main_window;
-
 // Raises error `number`. Critical numbers show their box and end the process with status 0;
 // any other records the first error of the statement (numbers <= 0 become 5), sets
 // event_flag and returns.

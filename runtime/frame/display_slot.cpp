@@ -3,11 +3,11 @@
 
 #include "platform/platform.h"
 #include "runtime/frame/flags.h"
+#include "runtime/front_end.h"
 #include "runtime/screen/screen_image.h"
 
 namespace rt {
 
-std::atomic<compose_fn> compose_entry{nullptr};
 std::atomic<uint32_t> composition_count{0};
 
 namespace {
@@ -28,7 +28,7 @@ void composition_slot() {
     // already under way may have read the page before the requester's last change.
     const bool once_requested = auto_display.load() == kAutoDisplayOnce;
     acknowledge_pause();
-    if (const compose_fn compose = compose_entry.load();
+    if (void (*const compose)() = current_front_end().compose;
         compose != nullptr && display_pause.load() == kPauseIdle) {
       compose();
     }

@@ -6,11 +6,9 @@
 
 #include "platform/platform.h"
 #include "runtime/frame/flags.h"
+#include "runtime/front_end.h"
 
 namespace rt {
-
-std::atomic<front_end_stop_fn> front_end_stop{nullptr};
-std::atomic<int> front_end_status{0};
 
 thread_local int32_t own_thread_bit = 0;
 
@@ -48,9 +46,9 @@ void end_process(int code) {
     for (;;) os.sleep_ms(kParkSleepMs);
   }
   const bool runtime_parked = park_runtime_threads();
-  front_end_stop_fn stop = front_end_stop.load();
-  const bool handlers_may_run = (stop == nullptr || stop()) && runtime_parked;
-  if (const int asked = front_end_status.load(); asked != 0) code = asked;
+  const front_end& f = current_front_end();
+  const bool handlers_may_run = (f.stop == nullptr || f.stop()) && runtime_parked;
+  if (const int asked = f.exit_status != nullptr ? f.exit_status() : 0; asked != 0) code = asked;
   // With the display's server gone the GL driver's exit handlers would ask it about their
   // drawables and crash on the answers that never come; the files are closed by now.
   if (!handlers_may_run || display_lost.load() != 0) os.exit_process_now(code);

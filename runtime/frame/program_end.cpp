@@ -6,6 +6,7 @@
 #include "runtime/errors/statements.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/frame/flags.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/pages.h"
 #include "runtime/screen/print.h"
@@ -13,8 +14,6 @@
 #include "runtime/strings/strings.h"
 
 namespace rt {
-
-std::atomic<bool> closing_prompt_waits{true};
 
 namespace {
 
@@ -41,7 +40,7 @@ void program_end() {
   platform::services& os = platform::os();
   file_close(0, false);
   exit_claimed.store(0);
-  if (!closing_prompt_waits.load()) {
+  if (!current_front_end().closing_prompt_waits) {
     program_ended.store(1);
     stop_program_thread();
   }

@@ -13,11 +13,9 @@ inline constexpr char kClosingPrompt[] = "Press any key to continue";
 // program_ended and parks the thread through stop_program_thread. When stop_request is set
 // while it waits (a close request, a stop chord), the thread acknowledges and parks within
 // about 10 ms: the 100 ms between key reads is slept in steps that each look at it. Never
-// returns. program_thread only.
+// returns. A front end whose closing prompt does not wait (front_end::closing_prompt_waits,
+// false when nobody is there to press a key) ends the run right after the files are closed.
+// program_thread only.
 [[noreturn]] void program_end();
-
-// false: nobody is there to press a key (a batch run), so program_end ends the run right
-// after closing the files, with no prompt. Set by the front end before the threads start.
-extern std::atomic<bool> closing_prompt_waits;
 
 }  // namespace rt

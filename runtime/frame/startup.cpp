@@ -1,5 +1,6 @@
 // Start-up on window_thread: the runtime tables, the recorded directories and command line,
 // the clock base, then the threads.
+#include "runtime/front_end.h"
 #include "runtime/frame/startup.h"
 
 #include <cstdio>
@@ -30,7 +31,6 @@ char** process_argv = nullptr;
 int64_t clock_base_ms = 0;
 int64_t clock_base_midnight_ms = 0;
 routine_fn program_entry = nullptr;
-window_fn window_entry = nullptr;
 
 namespace {
 
@@ -179,9 +179,10 @@ int process_entry(int argc, char** argv) {
   runtime_tables_init();
   startup_before_threads(argc, argv);
   start_threads();
-  // 15-17. The window, GLEW, the callbacks and the main loop.
-  if (window_entry != nullptr) {
-    window_entry(argc, argv);
+  // 15-17. The front end's loop: the window, GLEW, the callbacks and the main loop, or
+  // another front end's own.
+  if (const auto loop = current_front_end().loop; loop != nullptr) {
+    loop(argc, argv);
     // The front end's loop returned (its library's main loop ended): the run ends as the
     // close button ends it, in order on display_thread, never by returning from main while
     // the runtime's threads still run.

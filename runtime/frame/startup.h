@@ -22,13 +22,6 @@ extern int64_t clock_base_midnight_ms; // milliseconds since midnight of that se
 using routine_fn = void (*)();
 extern routine_fn program_entry;
 
-// The window's start-up and main loop on window_thread, installed by the executable (the
-// runtime does not include the display side): creates the window and runs it; returns only
-// if the main loop ends, with the process exit code. Null (headless tests): window_thread
-// only waits while display_thread runs the process and ends it.
-using window_fn = int (*)(int argc, char** argv);
-extern window_fn window_entry;
-
 // What the runtime's static initialisers do before the entry: the return stack, the first
 // blocks of string storage, the file-table placeholders. Callable again by tests.
 void runtime_tables_init();
@@ -37,8 +30,10 @@ void runtime_tables_init();
 void startup_before_threads(int argc, char** argv);
 // Starts program_thread, then timer_thread, sets display_started and starts display_thread.
 void start_threads();
-// The whole process entry: start-up, threads, then the front end's loop on this thread.
-// Never returns: should the loop return, the run ends in order as after a close request.
+// The whole process entry: start-up, threads, then the installed front end's loop
+// (front_end::loop) on this thread, or a wait while display_thread runs the process and
+// ends it when there is none (headless tests). Never returns: should the loop return, the
+// run ends in order as after a close request.
 int process_entry(int argc, char** argv);
 
 void program_thread(void*);

@@ -1,5 +1,6 @@
 // input_statement: the line editor on the output page, with its check after every key and
 // the take-back of a refused key by redrawing the line over a snapshot of the page.
+#include "runtime/front_end.h"
 #include "runtime/keyboard/line_input.h"
 
 #include <string>
@@ -19,7 +20,6 @@ namespace rt {
 
 void* input_targets[kInputSlots + 1];
 uint32_t input_types[kInputSlots + 1];
-std::atomic<uint64_t> input_idle_reads{0};
 
 namespace {
 
@@ -176,7 +176,9 @@ bool line_editor::wait_key(uint8_t* k) {
       os.sleep_ms(kKeyPollMs);
       const rt_string* s = inkey_text();
       key.assign(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
-      if (key.empty()) input_idle_reads.fetch_add(1);
+      if (key.empty()) {
+        if (const auto wanted = current_front_end().keys_wanted) wanted();
+      }
     }
     str_release_temps(mark_, 0);
     if (stop_request.load() != 0) return false;

@@ -39,16 +39,13 @@ constexpr int32_t kInputLineLimit = 255;
 extern void* input_targets[kInputSlots + 1];
 extern uint32_t input_types[kInputSlots + 1];
 
-// Counts the line editor's key reads that found the ring empty (it reads every 10 ms while
-// it waits). A front end that types and has no keys left tells by it that the tool still
-// asks: the count grows after the ring was seen empty. Writer: program_thread. Readers: any.
-extern std::atomic<uint64_t> input_idle_reads;
-
 // Lets the user type one line on the output page into variables 1..count: echo at the
 // cursor, Backspace, Tab as spaces, Enter to end; a key that would make the line
 // unacceptable for the variables' types is echoed and taken back at once. The variables are
 // cleared on entry and hold the values of the accepted line when it returns. With line_end
-// nonzero the cursor then goes to the start of the next line. Does nothing while an error
+// nonzero the cursor then goes to the start of the next line. While it waits it reads the key
+// ring every 10 ms and tells the front end of each read that found it empty
+// (front_end::keys_wanted). Does nothing while an error
 // is pending; returns at once, restoring nothing, when stop_request is set while it waits
 // (the caller then stops the thread). Raises 516/517 when the page copies cannot be made and
 // 5 for a count outside 1..kInputSlots. program_thread only.

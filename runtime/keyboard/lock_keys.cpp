@@ -2,6 +2,7 @@
 // of display_thread, and the held keys looked at again when the window's focus changes.
 #include "platform/platform.h"
 #include "runtime/frame/emulated_memory.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"
 
@@ -10,13 +11,19 @@ namespace rt {
 namespace {
 
 constexpr int16_t kToggledBit = 0x0001;
+
+// The key's state on the user's keyboard, as the front end reads it; none: nothing held.
+int16_t key_state(int virtual_key) {
+  const auto state = current_front_end().key_state;
+  return state != nullptr ? state(virtual_key) : 0;
+}
 constexpr uint16_t kHeldBit = 0x8000;
 
 bool toggled(int virtual_key) {
-  return (platform::os().key_state(virtual_key) & kToggledBit) != 0;
+  return (key_state(virtual_key) & kToggledBit) != 0;
 }
 bool held_now(int virtual_key) {
-  return (static_cast<uint16_t>(platform::os().key_state(virtual_key)) & kHeldBit) != 0;
+  return (static_cast<uint16_t>(key_state(virtual_key)) & kHeldBit) != 0;
 }
 
 struct physical_key {

@@ -1,4 +1,5 @@
 // Printing on text pages: the control bytes, wrapping, scrolling and clearing.
+#include "runtime/front_end.h"
 #include "runtime/screen/print.h"
 
 #include "platform/platform.h"
@@ -8,7 +9,6 @@
 
 namespace rt {
 
-std::atomic<row_discarded_fn> row_discarded_entry{nullptr};
 
 namespace {
 
@@ -51,7 +51,7 @@ struct printer {
     ++cursor.row;
     cursor.col = 1;
     if (cursor.row <= page.view_bottom) return;
-    if (row_discarded_fn discarded = row_discarded_entry.load()) discarded(page, page.view_top);
+    if (const auto discarded = current_front_end().row_discarded) discarded(page, page.view_top);
     const size_t to = cell_number(page, 1, page.view_top);
     const size_t from = cell_number(page, 1, page.view_top + 1);
     const size_t count = static_cast<size_t>(page.view_bottom - page.view_top) * page.width;

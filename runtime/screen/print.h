@@ -33,14 +33,9 @@ void print_bytes(const rt_string* s, bool line_end);
 void print_make_fit(const rt_string* s);
 
 // Cursor to column 1 of the next row; below the print region's last row the region scrolls
-// up one row and its last row becomes blank.
+// up one row and its last row becomes blank. The row that scrolls away is first
+// handed to the front end (front_end::row_discarded).
 void new_line();
-
-// Told of each row that scrolling is about to discard (the first row of the print region
-// of `page`, 1-based), while its cells are still there. program_thread. Set by a front end
-// that keeps what scrolls out of sight (batch runs write those rows out); null: nobody.
-using row_discarded_fn = void (*)(const screen_image& page, int32_t row);
-extern std::atomic<row_discarded_fn> row_discarded_entry;
 
 // Stores character `code` with the current colours at the cursor; the cursor stays.
 void put_cell(uint8_t code);

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   }
   // The run's backend; never destroyed, since parked threads may use it during the exit.
   auto* backend = new changing_backend(argv[first], std::atol(argv[first + 1]), argv[first + 2]);
-  batch::batch_front_end_install(STDIN_FILENO, stdout, stderr, *backend);
+  platform::set_os(backend);
+  batch::batch_front_end_install(STDIN_FILENO, stdout, stderr);
   rt::main_routine_fast(fast);
   rt::program_entry = rt::main_routine;
   return rt::process_entry(argc, argv);

@@ -16,6 +16,7 @@
 #include "runtime/frame/flags.h"
 #include "tests/display/frame_picture.h"
 #include "tests/screen/screen_testing.h"
+#include "tests/support/scripted.h"
 
 namespace xytest {
 
@@ -48,7 +49,9 @@ class FrameTest : public ScreenTest {
     rt::composition_count.store(0);
     rt::compare_valid.store(0);
     rt::display_pause.store(rt::kPauseIdle);
-    rt::compose_entry = display::compose_frame;
+    rt::front_end composing = xytest::test_front_end();
+    composing.compose = display::compose_frame;
+    xytest::install_test_front_end(composing);
   }
 
   void TearDown() override {

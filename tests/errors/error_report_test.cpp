@@ -134,10 +134,10 @@ TEST_F(ErrorReport, IncludeLineNamesTheIncludedFile) {
   rt::statement_event(12, 7, "lib.bi");
   ASSERT_EQ(backend_->boxes().size(), 1u);
   EXPECT_EQ(backend_->boxes()[0].text, "Line: 7 (in lib.bi)\nBad file name or number\nContinue?");
+  EXPECT_TRUE(backend_->boxes()[0].owned) << "an error report belongs to the program's window";
 }
 
 TEST_F(ErrorReport, AlertsAreOwnerlessOkBoxesCaptionedAlert) {
-  rt::main_window = 77;
   rt::alert_text("list_add: failed to allocate new buffer, structure size:");
   rt::alert_number(88);
   rt::raise_error(5);  // not critical: only recorded
@@ -146,11 +146,10 @@ TEST_F(ErrorReport, AlertsAreOwnerlessOkBoxesCaptionedAlert) {
   for (const auto& b : boxes) {
     EXPECT_EQ(b.caption, "Alert");
     EXPECT_EQ(b.style, platform::kMbOk);
-    EXPECT_EQ(b.owner, 0u);
+    EXPECT_FALSE(b.owned);
   }
   EXPECT_EQ(boxes[0].text, "list_add: failed to allocate new buffer, structure size:");
   EXPECT_EQ(boxes[1].text, "88");
-  rt::main_window = 0;
 }
 
 // Critical numbers: the box is shown (its caption and text go to stderr, where the death

@@ -1,6 +1,5 @@
-// A front end that shows its own message boxes and reports its own key state puts a
-// forwarding backend in front of the machine's: the runtime's boxes reach it, answered as
-// it answers them, while files, clocks and the rest still reach the machine.
+// The runtime's boxes go to the installed front end and are answered as it answers them: an
+// error report as the window's own box, an alert as a box of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,56 +8,45 @@
 #include <thread>
 #include <vector>
 
-#include "platform/forwarding_backend.h"
 #include "runtime/errors/errors.h"
 #include "runtime/errors/statements.h"
 #include "runtime/frame/flags.h"
+#include "runtime/front_end.h"
 #include "tests/support/scripted.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
-// Answers every box No and writes down what it showed; holds no key.
-class no_boxes final : public platform::forwarding_backend {
- public:
-  int message_box(platform::window_handle, const char* text, const char* caption,
-                  uint32_t) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    shown_.push_back(std::string(caption) + "|" + text);
-    return platform::kIdNo;
-  }
-  int16_t key_state(int) override { return 0; }
-  std::vector<std::string> shown() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return shown_;
-  }
-  void forget() {
-    std::lock_guard<std::mutex> hold(lock_);
-    shown_.clear();
-  }
+// What the front end showed, as "caption|text", with "(owned)" for a box of the window.
+// Never destroyed: a program thread parked by an earlier No keeps its front end after its
+// test has ended.
+std::mutex& g_lock = *new std::mutex;
+std::vector<std::string>& g_shown = *new std::vector<std::string>;
 
- private:
-  std::mutex lock_;
-  std::vector<std::string> shown_;
-};
+// Answers every box No and writes down what it showed.
+int answer_no(const char* text, const char* caption, uint32_t, bool owned) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_shown.push_back(std::string(caption) + "|" + text + (owned ? " (owned)" : ""));
+  return platform::kIdNo;
+}
 
-// Never destroyed: a program thread parked by an earlier No keeps sleeping through whatever
-// backend is installed, after its test has ended.
-no_boxes& the_front_end() {
-  static no_boxes* const front_end = new no_boxes;
-  return *front_end;
+std::vector<std::string> shown() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_shown;
 }
 
 class FrontEndBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
+    xytest::scripted();
     xytest::fresh_runtime();
-    front_end_.forget();
-    previous_ = platform::set_os(&front_end_);
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      g_shown.clear();
+    }
+    rt::front_end f;
+    f.message_box = answer_no;
+    xytest::install_test_front_end(f);
   }
-  void TearDown() override { platform::set_os(previous_); }
-  no_boxes& front_end_ = the_front_end();
-  platform::services* previous_ = nullptr;
 };
 
 TEST_F(FrontEndBoxes, TheErrorDialogIsTheFrontEndsAndNoEndsTheProgram) {
@@ -78,25 +66,13 @@ TEST_F(FrontEndBoxes, TheErrorDialogIsTheFrontEndsAndNoEndsTheProgram) {
   }
   EXPECT_FALSE(continued.load()) << "No must not let the program go on";
   EXPECT_EQ(rt::program_ended.load(), 1);
-  EXPECT_EQ(front_end_.shown(),
-            std::vector<std::string>{
-                "Unhandled Error #53|Line: 23 (in main module)\nFile not found\nContinue?"});
+  EXPECT_EQ(shown(), std::vector<std::string>{"Unhandled Error #53|Line: 23 (in main module)\n"
+                                              "File not found\nContinue? (owned)"});
 }
 
-TEST_F(FrontEndBoxes, FilesAndTheRestStillReachTheMachine) {
-  xytest::temp_dir dir;
-  platform::services& os = platform::os();
-  const platform::file_handle h = os.create_file(
-      dir.at("out.csv").c_str(), platform::kGenericWrite, 0, platform::kCreateAlways);
-  ASSERT_NE(h, platform::kInvalidHandle) << os.last_error();
-  uint32_t done = 0;
-  EXPECT_TRUE(os.write_file(h, "1,2\r\n", 5, &done));
-  EXPECT_EQ(done, 5u);
-  EXPECT_TRUE(os.close_handle(h));
-  EXPECT_EQ(dir.read("out.csv"), "1,2\r\n");
-  EXPECT_EQ(os.key_state(platform::kVkCapital), 0);
+TEST_F(FrontEndBoxes, AnAlertIsABoxOfItsOwn) {
   rt::alert_text("shown by the front end");
-  EXPECT_EQ(front_end_.shown(), std::vector<std::string>{"Alert|shown by the front end"});
+  EXPECT_EQ(shown(), std::vector<std::string>{"Alert|shown by the front end"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/flags.h"
 #include "runtime/screen/screen_image.h"
+#include "tests/support/scripted.h"
 
 namespace {
 
@@ -22,17 +23,19 @@ void counting_composer() {
 }
 void idle_composer() {}
 
-class DisplaySlot : public ::testing::TestWithParam<rt::compose_fn> {
+class DisplaySlot : public ::testing::TestWithParam<void (*)()> {
  protected:
   void SetUp() override {
     rt::flags_reset();
     rt::display_pause.store(rt::kPauseIdle);
-    rt::compose_entry.store(GetParam());
+    rt::front_end f = xytest::test_front_end();
+    f.compose = GetParam();
+    xytest::install_test_front_end(f);
     g_compositions.store(0);
     g_pause_seen.store(-1);
   }
   void TearDown() override {
-    rt::compose_entry.store(nullptr);
+    xytest::install_test_front_end(xytest::test_front_end());
     rt::display_pause.store(rt::kPauseIdle);
     rt::flags_reset();
   }
@@ -79,7 +82,7 @@ TEST_P(DisplaySlot, AOneOffRequestEndsAfterTheSlotThatBeganWithIt) {
 
 INSTANTIATE_TEST_SUITE_P(Composers, DisplaySlot,
                          ::testing::Values(counting_composer, idle_composer, nullptr),
-                         [](const ::testing::TestParamInfo<rt::compose_fn>& info) {
+                         [](const ::testing::TestParamInfo<void (*)()>& info) {
                            if (info.param == counting_composer) return "Composing";
                            if (info.param == idle_composer) return "Idle";
                            return "None";

@@ -16,6 +16,7 @@
 #include "runtime/frame/startup.h"
 #include "tests/input/editor_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/scripted.h"
 
 namespace xytest {
 namespace {
@@ -101,10 +102,12 @@ TEST_F(ProgramEnd, PromptOnTheBottomRowWaitsForAKeyTypedAfterIt) {
 // prompt, the page as the tool left it.
 TEST_F(ProgramEnd, WithoutSomeoneToPressAKeyTheRunEndsWithoutThePrompt) {
   for (int row = 1; row <= 25; ++row) write_row(row, "row " + std::to_string(row));
-  rt::closing_prompt_waits.store(false);
+  rt::front_end nobody_there = xytest::test_front_end();
+  nobody_there.closing_prompt_waits = false;
+  xytest::install_test_front_end(nobody_there);
   start_program_end();
   const bool ended = until([] { return (rt::exit_acknowledged.load() & 1) != 0; });
-  rt::closing_prompt_waits.store(true);
+  xytest::install_test_front_end(xytest::test_front_end());
   ASSERT_TRUE(ended) << "the run waited at the end";
   EXPECT_EQ(rt::program_ended.load(), 1);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(row), "row " + std::to_string(row));

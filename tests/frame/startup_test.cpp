@@ -29,10 +29,10 @@ class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The display threads these tests start live on until the process ends; the test front
+    // end has no composer, so they leave the pages alone while later tests make the runtime
+    // afresh.
     backend_ = &xytest::scripted();
-    // The display threads these tests start live on until the process ends; without a
-    // composer they leave the pages alone while later tests make the runtime afresh.
-    rt::compose_entry.store(nullptr);
     xytest::fresh_runtime();
   }
   platform::scripted_backend* backend_ = nullptr;

@@ -6,14 +6,22 @@
 #include <atomic>
 #include <thread>
 
+#include "display/window_system.h"
 #include "runtime/errors/errors.h"
 #include "runtime/errors/statements.h"
 #include "runtime/frame/flags.h"
+#include "runtime/front_end.h"
 #include "tests/gui/x11_harness.h"
+#include "tests/support/scripted.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// The window's own box (an X11 dialog), with no window to belong to.
+int window_box(const char* text, const char* caption, uint32_t style, bool) {
+  return display::window_system_message_box(0, text, caption, style, [] { return false; });
+}
 
 // A program thread whose statement 23 raises error 53; `continued` is set when the statement
 // protocol lets it go on.
@@ -28,7 +36,10 @@ std::thread fail_at_statement_23(std::atomic<bool>& continued) {
 class ErrorDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::set_os(nullptr);  // the real backend: an X11 dialog
+    platform::set_os(nullptr);  // the real backend
+    rt::front_end boxes;
+    boxes.message_box = window_box;
+    xytest::install_test_front_end(boxes);
     rt::flags_reset();
     rt::error_state_reset();
     ASSERT_TRUE(probe_.ok()) << "needs an X display (run under Xvfb)";

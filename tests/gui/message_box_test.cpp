@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "display/window_system.h"
+#include "display/x11_dialog.h"
 #include "platform/platform.h"
-#include "platform/x11_dialog.h"
 #include "tests/gui/x11_harness.h"
 
 namespace {
@@ -23,11 +24,13 @@ using platform::kMbOk;
 using platform::kMbSystemModal;
 using platform::kMbYesNo;
 
-// Shows a box on a thread of its own; the future carries the answer.
+bool nothing_cancels() { return false; }
+
+// Shows the window's box on a thread of its own; the future carries the answer.
 std::future<int> show_box(platform::window_handle owner, std::string text, std::string caption,
                           uint32_t style) {
   return std::async(std::launch::async, [=] {
-    return platform::native_services().message_box(owner, text.c_str(), caption.c_str(), style);
+    return display::window_system_message_box(owner, text.c_str(), caption.c_str(), style, nothing_cancels);
   });
 }
 
@@ -114,9 +117,9 @@ TEST_F(MessageBoxTest, ClicksAndCloseRequestsAnswerTheBox) {
       // A click beside the buttons must not answer; the one on the button then does.
       probe_.click(w, 2, 2);
       EXPECT_EQ(answer.wait_for(100ms), std::future_status::timeout);
-      platform::dialog_layout layout = platform::x11_dialog_layout(probe_.display(), text, c.style);
+      display::dialog_layout layout = display::x11_dialog_layout(probe_.display(), text, c.style);
       ASSERT_LT(c.button, layout.button_count);
-      const platform::dialog_rect& r = layout.buttons[c.button];
+      const display::dialog_rect& r = layout.buttons[c.button];
       probe_.click(w, r.x + r.width / 2, r.y + r.height / 2);
     }
     EXPECT_EQ(answer_of(answer, w), c.expected);

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/terminal_box.h"
+#include "display/window_system.h"
 #include "platform/platform.h"
-#include "platform/terminal_box.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ prompt_result ask(const std::string& input, uint32_t style) {
   int in = pipe_with(input);
   int out[2];
   if (in < 0 || pipe(out) != 0) return {-100, ""};
-  int answer = platform::terminal_message_box("Line: 7 (in main module)\nFile not found",
+  int answer = display::terminal_message_box("Line: 7 (in main module)\nFile not found",
                                               "Unhandled Error #53", style, in, out[1]);
   close(out[1]);
   std::string shown = drain(out[0]);
@@ -93,14 +94,14 @@ TEST(TerminalBox, ShowsCaptionTextAndChoices) {
 TEST(TerminalBox, UnreadableInputAnswersZero) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  EXPECT_EQ(platform::terminal_message_box("t", "c", kMbYesNo, -1, out[1]), 0);
+  EXPECT_EQ(display::terminal_message_box("t", "c", kMbYesNo, -1, out[1]), 0);
   close(out[0]);
   close(out[1]);
 }
 
-// In a child without DISPLAY, the backend's message box asks on the terminal: stdin is a
+// In a child without DISPLAY, the window's message box asks on the terminal: stdin is a
 // pipe holding "n", and the answer comes back as the exit status.
-TEST(TerminalBox, BackendAsksOnTheTerminalWithoutDisplay) {
+TEST(TerminalBox, TheWindowsBoxAsksOnTheTerminalWithoutDisplay) {
   struct child_case {
     const char* input;
     uint32_t style;
@@ -119,7 +120,7 @@ TEST(TerminalBox, BackendAsksOnTheTerminalWithoutDisplay) {
       int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, STDERR_FILENO);
       unsetenv("DISPLAY");
-      _exit(platform::native_services().message_box(0, "text", "caption", c.style));
+      _exit(display::window_system_message_box(0, "text", "caption", c.style, [] { return false; }));
     }
     close(in);
     int status = 0;

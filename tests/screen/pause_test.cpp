@@ -12,6 +12,7 @@
 #include "runtime/frame/flags.h"
 #include "runtime/screen/images.h"
 #include "tests/screen/screen_testing.h"
+#include "tests/support/scripted.h"
 
 namespace {
 
@@ -30,14 +31,15 @@ class Pause : public xytest::ScreenTest {
     rt::composition_count.store(0);
     rt::compare_valid.store(0);
     rt::display_pause.store(rt::kPauseIdle);
-    saved_entry_ = rt::compose_entry.load();
-    rt::compose_entry = display::compose_frame;
+    rt::front_end composing = xytest::test_front_end();
+    composing.compose = display::compose_frame;
+    xytest::install_test_front_end(composing);
     rt::display_started.store(1);
     rt::auto_display.store(1);
   }
   void TearDown() override {
     rt::display_started.store(0);
-    rt::compose_entry = saved_entry_;
+    xytest::install_test_front_end(xytest::test_front_end());
   }
 
   // Waits (generously) for `condition`; false when it never came.
@@ -49,8 +51,6 @@ class Pause : public xytest::ScreenTest {
     }
     return true;
   }
-
-  rt::compose_fn saved_entry_ = nullptr;
 };
 
 int64_t newest_number() {

@@ -7,6 +7,7 @@
 
 #include "runtime/screen/print.h"
 #include "tests/screen/screen_testing.h"
+#include "tests/support/scripted.h"
 
 namespace {
 
@@ -174,9 +175,11 @@ TEST_F(Print, LineEndsScrollOnlyThePrintRegionAndClearsFillTheirRows) {
     SetUp();
     for (int y = 1; y <= 25; ++y) write_row(y, row_label(y));
     g_discarded.clear();
-    rt::row_discarded_entry.store(record_discarded);
+    rt::front_end keeping = xytest::test_front_end();
+    keeping.row_discarded = record_discarded;
+    xytest::install_test_front_end(keeping);
     r.act();
-    rt::row_discarded_entry.store(nullptr);
+    xytest::install_test_front_end(xytest::test_front_end());
     EXPECT_EQ(g_discarded, r.discarded) << r.name;
     const rt::cursor_state c = rt::cursor_read(page());
     EXPECT_EQ(c.col, r.col) << r.name;

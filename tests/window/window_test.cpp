@@ -21,7 +21,7 @@ TEST_F(WindowStartTest, ClientAreaIs640By400TitledUntitledAtTheOrigin) {
   XTranslateCoordinates(probe_.display(), window_, probe_.root(), 0, 0, &x, &y, &child);
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
   EXPECT_EQ(rt::window_ready.load(), 1);
-  EXPECT_EQ(rt::main_window.load(), window_) << "boxes are owned by the window";
+  EXPECT_EQ(display::window_id.load(), window_) << "boxes are owned by the window";
   for (const platform::box_record& box : window_environment::backend().boxes()) {
     ADD_FAILURE() << "start-up showed a box: " << box.caption << ": " << box.text;
   }

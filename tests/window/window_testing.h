@@ -23,6 +23,7 @@
 #include "display/compose.h"
 #include "display/frame_table.h"
 #include "display/window.h"
+#include "display/window_system.h"
 #include "runtime/containers/runtime_lists.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/flags.h"
@@ -54,10 +55,12 @@ class window_environment : public ::testing::Environment {
     ASSERT_TRUE(rt::runtime_lists_create());
     fresh_text_screen();
     fresh_keyboard();
-    backend_->use_real_key_state(true);
+    backend_->use_real_key_state(display::window_system_key_state);
     display::frame_table_reset();
     display::composition_reset();
-    rt::compose_entry = display::compose_frame;
+    rt::front_end composing = test_front_end();
+    composing.compose = display::compose_frame;
+    install_test_front_end(composing);
     rt::display_started.store(1);
     composer_ = std::thread([this] { compose_loop(); });
     window_thread_ = std::thread([] {

@@ -1,19 +1,27 @@
-// x11_ui: the POSIX backend's message boxes (an X11 dialog, else a terminal prompt) and its
-// key state, read from the X server's keyboard.
+// The window's key state on X11, read from the X server's keyboard on a connection of its own.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <mutex>
 
-#include "platform/posix_backend.h"
-#include "platform/terminal_box.h"
+#include "display/window_system.h"
 #include "platform/x11_connection.h"
-#include "platform/x11_dialog.h"
 
-namespace platform {
+namespace display {
+
+using platform::kVkCapital;
+using platform::kVkLControl;
+using platform::kVkLMenu;
+using platform::kVkLShift;
+using platform::kVkNumLock;
+using platform::kVkRControl;
+using platform::kVkRMenu;
+using platform::kVkRShift;
+using platform::kVkScroll;
+using platform::x11_display_lost;
+using platform::x11_open_returning;
 
 namespace {
 
@@ -154,20 +162,7 @@ bool lock_toggled(Display* dpy, int virtual_key) {
 
 }  // namespace
 
-int posix_backend::message_box(window_handle owner, const char* text, const char* caption,
-                               uint32_t style) {
-  int answer = x11_message_box(owner, text, caption, style);
-  if (answer != kNoDisplay) return answer;
-  // A run whose display went away is ending; nobody is at a terminal to answer for it.
-  if (x11_display_lost()) return 0;
-  return terminal_message_box(text, caption, style, STDIN_FILENO, STDERR_FILENO);
-}
-
-void posix_backend::route_display_loss(std::atomic<int32_t>* lost) {
-  x11_route_display_loss(lost);
-}
-
-int16_t posix_backend::key_state(int virtual_key) {
+int16_t window_system_key_state(int virtual_key) {
   const key_row* row = nullptr;
   for (const key_row& r : kKeyRows)
     if (r.virtual_key == virtual_key) row = &r;
@@ -190,4 +185,4 @@ int16_t posix_backend::key_state(int virtual_key) {
   return static_cast<int16_t>(result);
 }
 
-}  // namespace platform
+}  // namespace display

@@ -1,5 +1,5 @@
 // terminal_box: the message box as a prompt on the terminal, for runs without a display.
-#include "platform/terminal_box.h"
+#include "display/terminal_box.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-namespace platform {
+namespace display {
 
 namespace {
 
@@ -63,7 +63,7 @@ std::string trimmed_lower(const std::string& s) {
 int terminal_message_box(const char* text, const char* caption, uint32_t style, int in_fd,
                          int out_fd) {
   std::lock_guard<std::mutex> hold(g_terminal_lock);
-  const bool yes_no = (style & 0xF) == kMbYesNo;
+  const bool yes_no = (style & 0xF) == platform::kMbYesNo;
   write_all(out_fd, std::string(caption ? caption : "") + "\n" + (text ? text : "") + "\n");
 
   std::string line;
@@ -73,11 +73,11 @@ int terminal_message_box(const char* text, const char* caption, uint32_t style, 
       write_all(out_fd, "\n");
       return 0;
     }
-    if (!yes_no) return kIdOk;
+    if (!yes_no) return platform::kIdOk;
     std::string answer = trimmed_lower(line);
-    if (answer == "y" || answer == "yes") return kIdYes;
-    if (answer == "n" || answer == "no") return kIdNo;
+    if (answer == "y" || answer == "yes") return platform::kIdYes;
+    if (answer == "n" || answer == "no") return platform::kIdNo;
   }
 }
 
-}  // namespace platform
+}  // namespace display

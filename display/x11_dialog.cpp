@@ -1,5 +1,5 @@
 // x11_dialog: the modal message box drawn with Xlib and a core font, on its own connection.
-#include "platform/x11_dialog.h"
+#include "display/x11_dialog.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace display {
 
 namespace {
 
@@ -71,14 +71,14 @@ int line_height(const dialog_font& font) {
   return font.fs ? font.fs->ascent + font.fs->descent + 2 : 15;
 }
 
-bool is_yes_no(uint32_t style) { return (style & 0xF) == kMbYesNo; }
+bool is_yes_no(uint32_t style) { return (style & 0xF) == platform::kMbYesNo; }
 
 struct button_def {
   const char* label;
   int answer;
 };
-constexpr button_def kOkButtons[] = {{"OK", kIdOk}};
-constexpr button_def kYesNoButtons[] = {{"Yes", kIdYes}, {"No", kIdNo}};
+constexpr button_def kOkButtons[] = {{"OK", platform::kIdOk}};
+constexpr button_def kYesNoButtons[] = {{"Yes", platform::kIdYes}, {"No", platform::kIdNo}};
 
 const button_def* buttons_for(uint32_t style, int* count) {
   *count = is_yes_no(style) ? 2 : 1;
@@ -136,7 +136,7 @@ unsigned long named_pixel(Display* dpy, int screen, const char* name, unsigned l
 // One dialog on one connection: its window, resources and input state.
 class dialog {
  public:
-  dialog(Display* dpy, window_handle owner, const char* text, const char* caption,
+  dialog(Display* dpy, platform::window_handle owner, const char* text, const char* caption,
          uint32_t style, bool (*cancel)())
       : dpy_(dpy), owner_(owner), lines_(split_lines(text)), style_(style), cancel_(cancel) {
     screen_ = DefaultScreen(dpy_);
@@ -175,7 +175,7 @@ class dialog {
   // take an event from an empty queue.
   bool next_event(XEvent* ev) {
     while (XPending(dpy_) == 0) {
-      if (x11_display_lost()) return false;
+      if (platform::x11_display_lost()) return false;
       if (cancelled()) {
         ev->type = 0;
         return true;
@@ -187,7 +187,7 @@ class dialog {
     return true;
   }
 
-  int cancel_answer() const { return is_yes_no(style_) ? kIdNo : kIdOk; }
+  int cancel_answer() const { return is_yes_no(style_) ? platform::kIdNo : platform::kIdOk; }
 
   void create_window(const char* text, const char* caption) {
     const int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
@@ -242,7 +242,7 @@ class dialog {
                       XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False)};
     XChangeProperty(dpy_, win_, XInternAtom(dpy_, "_NET_WM_STATE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(states),
-                    (style_ & kMbSystemModal) ? 2 : 1);
+                    (style_ & platform::kMbSystemModal) ? 2 : 1);
   }
 
   void set_property(const char* name, const char* type, const std::string& value) {
@@ -298,10 +298,10 @@ class dialog {
     switch (sym) {
       case XK_y:
       case XK_Y:
-        return is_yes_no(style_) ? kIdYes : 0;
+        return is_yes_no(style_) ? platform::kIdYes : 0;
       case XK_n:
       case XK_N:
-        return is_yes_no(style_) ? kIdNo : 0;
+        return is_yes_no(style_) ? platform::kIdNo : 0;
       case XK_Return:
       case XK_KP_Enter:
       case XK_space:
@@ -387,7 +387,7 @@ class dialog {
   }
 
   Display* dpy_;
-  window_handle owner_;
+  platform::window_handle owner_;
   std::vector<std::string> lines_;
   uint32_t style_;
   int screen_ = 0;
@@ -414,9 +414,9 @@ dialog_layout x11_dialog_layout(Display* dpy, const char* text, uint32_t style) 
   return layout;
 }
 
-int x11_message_box(window_handle owner, const char* text, const char* caption,
+int x11_message_box(platform::window_handle owner, const char* text, const char* caption,
                     uint32_t style, bool (*cancel)()) {
-  Display* dpy = x11_open_returning();
+  Display* dpy = platform::x11_open_returning();
   if (!dpy) return kNoDisplay;
   int answer;
   {
@@ -424,8 +424,8 @@ int x11_message_box(window_handle owner, const char* text, const char* caption,
     answer = box.run();
   }
   XSync(dpy, False);
-  x11_close(dpy);
+  platform::x11_close(dpy);
   return answer;
 }
 
-}  // namespace platform
+}  // namespace display
