@@ -15,7 +15,7 @@
 
 #include "display/code_page_437.h"
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/pages.h"

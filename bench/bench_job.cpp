@@ -28,7 +28,7 @@
 #include <fstream>
 
 #include "batch/batch.h"
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/process_exit.h"
 #include "runtime/frame/startup.h"
 #include "runtime/front_end.h"
 #include "tool/main_routine.h"

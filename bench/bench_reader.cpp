@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/scripted_backend.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/files/file_table.h"
 #include "runtime/numbers/conversion.h"

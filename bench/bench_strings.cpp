@@ -13,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/strings/strings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "display/cursor_shape.h"
 #include "display/frame_table.h"
 #include "display/glyphs.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/frame/display_slot.h"
 
 namespace display {

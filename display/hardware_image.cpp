@@ -8,7 +8,7 @@
 
 #include "display/gl_draw.h"
 #include "runtime/containers/runtime_lists.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 
 namespace display {
 

@@ -13,7 +13,7 @@
 
 #include "display/window_system.h"
 #include "platform/win32_backend.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 
 namespace display {

@@ -21,9 +21,9 @@
 #include "display/window_state.h"
 #include "display/window_system.h"
 #include "platform/platform.h"
-#include "runtime/errors/errors.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/flags.h"
+#include "runtime/base/process_exit.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/full_screen.h"
 

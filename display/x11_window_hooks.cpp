@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "platform/x11_connection.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 
 // Xlib's internal header (for the wire-to-event hook) defines min and max as macros; it

@@ -12,7 +12,7 @@
 #include "display/x11_window_hints.h"
 #include "display/x11_window_hooks.h"
 #include "platform/x11_connection.h"
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/process_exit.h"
 
 namespace display {
 

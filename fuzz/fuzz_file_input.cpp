@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/files/file_table.h"
 #include "runtime/numbers/conversion.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/numbers/conversion.h"
 #include "runtime/numbers/number_text.h"
 #include "runtime/strings/strings.h"

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/flags.h"
+#include "runtime/base/process_exit.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "terminal/keys.h"

@@ -1,7 +1,7 @@
 // The Windows program has no terminal to draw in: it is a program of the window subsystem.
 #include <cstdio>
 
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/process_exit.h"
 #include "terminal/terminal.h"
 
 namespace terminal {

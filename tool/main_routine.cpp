@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/errors/errors.h"
-#include "runtime/errors/statements.h"
+#include "runtime/base/errors.h"
+#include "runtime/frame/statements.h"
 #include "runtime/files/file_ops.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/frame/program_end.h"
 #include "runtime/frame/startup.h"
 #include "runtime/keyboard/keyboard.h"

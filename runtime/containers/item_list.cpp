@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 
 namespace rt {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/numbers/conversion.h"
 

@@ -1,7 +1,7 @@
 // Opening and closing numbered files, end of file, and the sequential byte reader.
 #include "runtime/files/file_ops.h"
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 
 namespace rt {
 

@@ -1,6 +1,6 @@
 // Sequential output: writing text, zone padding and line ends to a numbered file, with the
 // column kept for print zones. Each part is one unbuffered write.
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/file_ops.h"
 
 namespace rt {

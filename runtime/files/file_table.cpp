@@ -1,7 +1,7 @@
 // file_table: the number map, the slot and handle arrays, and the slot-level file operations.
 #include "runtime/files/file_table.h"
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 #include "runtime/frame/display_slot.h"
 
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/front_end.h"
 #include "runtime/screen/screen_image.h"
 

@@ -1,6 +1,6 @@
 // inkey_text: program_thread's non-waiting read of one pair from the key ring.
 #include "platform/platform.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"
 

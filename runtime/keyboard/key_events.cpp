@@ -1,6 +1,6 @@
 // key_down_event and key_up_event: held_keys, the stop, pause and full-screen chords, and
 // the translation of a key press into the pair it queues.
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/keyboard/key_table.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"

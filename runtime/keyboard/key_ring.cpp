@@ -3,7 +3,7 @@
 // before the tail that publishes them and read before the head that frees them.
 #include <atomic>
 
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/keyboard/keyboard_internal.h"
 
 namespace rt {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "runtime/errors/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/flags.h"
 #include "runtime/keyboard/input_fields.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/images.h"

@@ -1,7 +1,7 @@
 // The keyboard state taken from the platform's key state: at start-up, the lock-key watch
 // of display_thread, and the held keys looked at again when the window's focus changes.
 #include "platform/platform.h"
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 
 namespace rt {
 

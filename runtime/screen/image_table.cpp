@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/screen/palettes.h"
 
 namespace rt {

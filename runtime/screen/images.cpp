@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/errors/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/flags.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
 #include "runtime/screen/palettes.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/errors/errors.h"
-#include "runtime/frame/emulated_memory.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/emulated_memory.h"
+#include "runtime/base/flags.h"
 #include "runtime/screen/image_table.h"
 
 namespace rt {

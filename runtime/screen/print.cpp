@@ -3,7 +3,7 @@
 #include "runtime/screen/print.h"
 
 #include "platform/platform.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
 

@@ -13,7 +13,7 @@
 #include "display/frame_table.h"
 #include "display/glyphs.h"
 #include "runtime/frame/display_slot.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "tests/display/frame_picture.h"
 #include "tests/screen/screen_testing.h"
 #include "tests/support/scripted.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "runtime/errors/errors.h"
-#include "runtime/errors/statements.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/frame/statements.h"
+#include "runtime/base/flags.h"
 #include "tests/support/scripted.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #endif
 
-#include "runtime/errors/statements.h"
+#include "runtime/frame/statements.h"
 #include "tests/files/files_test_util.h"
 
 namespace xytest {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "runtime/frame/display_slot.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/screen/screen_image.h"
 #include "tests/support/scripted.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/errors/statements.h"
+#include "runtime/frame/statements.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/files/file_table.h"
 #include "runtime/frame/program_end.h"

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/errors/errors.h"
-#include "runtime/errors/statements.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/frame/statements.h"
+#include "runtime/base/flags.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
 #include "tests/support/scripted.h"

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "display/window_system.h"
-#include "runtime/errors/errors.h"
-#include "runtime/errors/statements.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/frame/statements.h"
+#include "runtime/base/flags.h"
 #include "runtime/front_end.h"
 #include "tests/gui/x11_harness.h"
 #include "tests/support/scripted.h"

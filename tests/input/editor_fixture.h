@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"
 #include "runtime/keyboard/line_input.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "tests/input/editor_fixture.h"
 
 namespace xytest {

@@ -1,7 +1,7 @@
 // The chords key_down_event acts on before translating: stop, pause and full screen.
 #include <gtest/gtest.h>
 
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "tests/keyboard/keyboard_fixture.h"
 
 namespace xytest {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "runtime/frame/emulated_memory.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/emulated_memory.h"
+#include "runtime/base/flags.h"
 #include "tests/keyboard/keyboard_fixture.h"
 
 namespace xytest {

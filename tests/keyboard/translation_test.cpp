@@ -2,7 +2,7 @@
 // table under every modifier, and what the table says of rows that have no key.
 #include <gtest/gtest.h>
 
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/keyboard/key_table.h"
 #include "tests/keyboard/keyboard_fixture.h"
 

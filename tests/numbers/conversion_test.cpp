@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/numbers/conversion.h"
 
 namespace {

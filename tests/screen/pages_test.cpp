@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/files/file_ops.h"
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/frame/startup.h"
 #include "runtime/screen/builtin_images.h"
 #include "runtime/screen/images.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
 #include "runtime/screen/palettes.h"

@@ -3,8 +3,11 @@
 # platform layer know nothing of the tool, the display side or the front ends; the tool and
 # the display side nothing of the front ends without a window; those front ends nothing of
 # each other or of the tool. A front end is one layer on top, so adding one changes nothing
-# below it. Usage: layers_test.sh SOURCE_DIR. Prints each include that crosses a layer;
-# exit status 1 then.
+# below it. Inside the runtime, runtime/base (with the front-end contract, front_end.h) is
+# the ground floor, the subsystems stand on it in a fixed order, each using only those
+# before it, and runtime/frame is the roof: no include runs back up.
+# Usage: layers_test.sh SOURCE_DIR. Prints each include that crosses a layer; exit status 1
+# then.
 set -uo pipefail
 cd "$1" || exit 1
 status=0
@@ -25,6 +28,14 @@ forbid() {
   fi
 }
 forbid runtime platform -- tool display batch terminal app
+forbid platform -- runtime
+# The runtime's floors, from the ground up.
+floors=(runtime/base runtime/strings runtime/containers runtime/numbers runtime/files
+        runtime/screen runtime/keyboard runtime/frame)
+forbid runtime/front_end.h runtime/front_end.cpp -- "${floors[@]}"
+for ((i = 0; i < ${#floors[@]} - 1; ++i)); do
+  forbid "${floors[i]}" -- "${floors[@]:i+1}"
+done
 forbid tool display -- batch terminal app
 forbid batch -- terminal tool app
 forbid terminal -- batch tool app

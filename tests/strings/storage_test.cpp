@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 #include "runtime/strings/strings.h"
 #include "tests/strings/strings_testing.h"
 #include "tests/support/scripted.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/forwarding_backend.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/numbers/conversion.h"
 #include "tests/support/runtime_reset.h"

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "runtime/files/file_table.h"
-#include "runtime/frame/emulated_memory.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/emulated_memory.h"
+#include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"
 #include "runtime/screen/image_table.h"

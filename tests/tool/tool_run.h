@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/screen_image.h"
 #include "tests/support/scripted.h"

@@ -5,7 +5,7 @@
 
 #include "display/glyphs.h"
 #include "display/window_state.h"
-#include "runtime/errors/errors.h"
+#include "runtime/base/errors.h"
 #include "runtime/screen/print.h"
 
 namespace xytest {

@@ -26,7 +26,7 @@
 #include "display/window_system.h"
 #include "runtime/containers/runtime_lists.h"
 #include "runtime/frame/display_slot.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"

@@ -1,5 +1,5 @@
 // Storage of the process flags.
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 
 namespace rt {
 

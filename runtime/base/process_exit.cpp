@@ -1,11 +1,11 @@
 // end_process: one claim, the front end stopped, then exit.
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/process_exit.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/flags.h"
 #include "runtime/front_end.h"
 
 namespace rt {

@@ -1,8 +1,8 @@
-// Numbered runtime errors: raising, the pending-error state, the message tables, the error
-// dialog and the runtime's alert boxes.
+// Numbered runtime errors: raising, the pending-error state, the message tables, and the
+// runtime's boxes and alerts (the error dialog that reports a pending error after its
+// statement is the statement protocol's, runtime/frame/statements.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -53,12 +53,8 @@ inline bool error_pending() { return error_state.error_number != 0; }
 // event_flag and returns.
 void raise_error(int32_t number);
 
-// Shows the error dialog for the pending error. Returns only when the user continues (the
-// error is then cleared); on No it sets program_ended and parks the program thread; a
-// critical dialog error (300-315) ends the process after the box.
-void error_report();
-
-// A box owned by the main window. Returns the platform's answer.
+// A box of the program's window, shown by the front end (front_end::message_box). Returns its
+// answer; 0 when none could be shown.
 int message_box(const char* text, const char* caption, uint32_t style);
 // Ownerless "Alert" boxes with an OK button, for the runtime's internal failures.
 void alert_text(const char* text);

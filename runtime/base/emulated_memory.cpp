@@ -1,5 +1,5 @@
 // emulated_memory: allocation and clearing of the emulated first megabyte.
-#include "runtime/frame/emulated_memory.h"
+#include "runtime/base/emulated_memory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "runtime/errors/errors.h"
-#include "runtime/frame/flags.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/flags.h"
 #include "runtime/strings/strings.h"
 
 namespace rt {
@@ -15,6 +15,11 @@ namespace rt {
 // Reacts to what happened during the statement `line` just ended: waits while paused, stops
 // the thread when the process is ending, and reports a pending error. program_thread only.
 void statement_event(uint32_t line, int32_t include_line, const char* include_file);
+
+// Shows the error dialog for the pending error. Returns only when the user continues (the
+// error is then cleared); on No it sets program_ended and parks the program thread; a
+// critical dialog error (300-315) ends the process after the box.
+void error_report();
 
 // ORs 1 into exit_acknowledged and parks the calling thread for good (the process ends from
 // display_thread).

@@ -1,13 +1,13 @@
-// Numbered errors: the message and critical tables, raise_error, the error dialog and alerts.
-#include "runtime/errors/errors.h"
+// Numbered errors: the message and critical tables, raise_error, the boxes of the runtime and
+// its alerts.
+#include "runtime/base/errors.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/errors/statements.h"
-#include "runtime/frame/flags.h"
-#include "runtime/frame/process_exit.h"
+#include "runtime/base/flags.h"
+#include "runtime/base/process_exit.h"
 #include "runtime/front_end.h"
 
 namespace rt {
@@ -121,20 +121,6 @@ constexpr critical_row kCritical[] = {
 constexpr int32_t kFirstOutOfMemory = 502;
 constexpr int32_t kLastOutOfMemory = 518;
 
-constexpr uint32_t kFirstDialogCritical = 300;
-constexpr uint32_t kLastDialogCritical = 315;
-
-// Formats into a heap buffer of exactly the measured size plus one. Null when none is given.
-template <typename... Args>
-char* format_exact(const char* format, Args... args) {
-  int length = std::snprintf(nullptr, 0, format, args...);
-  if (length < 0) return nullptr;
-  char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-  if (!buffer) return nullptr;
-  std::snprintf(buffer, static_cast<size_t>(length) + 1, format, args...);
-  return buffer;
-}
-
 }  // namespace
 
 const char* error_message(uint32_t number) {
@@ -171,46 +157,6 @@ void raise_error(int32_t number) {
   if (number <= 0) number = 5;
   error_state.error_number = static_cast<uint32_t>(number);
   event_flag.store(1);
-}
-
-void error_report() {
-  const uint32_t number = error_state.error_number;
-  const bool critical = number >= kFirstDialogCritical && number <= kLastDialogCritical;
-  const char* message = error_message(number);
-
-  uint32_t line = error_state.error_line;
-  const char* module = "main module";
-  if (error_state.include_line != 0) {
-    line = error_state.include_line;
-    module = error_state.include_file ? error_state.include_file : "";
-  }
-
-  char* text = format_exact("Line: %u (in %s)\n%s%s", line, module, message,
-                            critical ? "" : "\nContinue?");
-  char* caption =
-      format_exact("%s%u", critical ? "Critical Error #" : "Unhandled Error #", number);
-  if (!text || !caption) end_process(0);
-
-  if (critical) {
-    message_box(text, caption, platform::kMbOk);
-    std::free(text);
-    std::free(caption);
-    end_process(0);
-  }
-
-  int answer = message_box(text, caption, platform::kMbSystemModal | platform::kMbYesNo);
-  std::free(text);
-  std::free(caption);
-  // A box that could not be shown because the display is gone was answered by nobody: going
-  // on would write results the run never computed, so it counts as No.
-  const bool unanswered = answer == 0 && display_lost.load() != 0;
-  if (answer == platform::kIdNo || answer == platform::kIdOk || unanswered) {
-    program_ended.store(1);
-    stop_program_thread();
-  }
-  // Yes, or a box that could not be shown on a display still there: go on with the next
-  // statement.
-  error_state.error_number = 0;
 }
 
 int message_box(const char* text, const char* caption, uint32_t style) {
