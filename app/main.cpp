@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "batch/batch.h"
-#include "display/window.h"
-#include "display/window_system.h"
+#include "window/window.h"
+#include "window/window_system.h"
 #include "platform/platform.h"
 #include "runtime/frame/startup.h"
 #include "terminal/terminal.h"
@@ -59,7 +59,7 @@ bool answered_on_terminal(int argc, char** argv) {
     std::fputs(kUsageTop, stdout);
     std::fputs(platform::drive_letters_help(), stdout);
     std::fputs(kUsageBottom, stdout);
-    std::fputs(display::window_system_help(), stdout);
+    std::fputs(window::window_system_help(), stdout);
     return true;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
@@ -84,7 +84,7 @@ bool given(int argc, char** argv, const char* option) {
 front_end chosen_front_end(int argc, char** argv) {
   if (given(argc, argv, "--batch")) return front_end::batch;
   if (given(argc, argv, "--terminal")) return front_end::terminal;
-  if (!display::window_system_available() && terminal::terminal_available()) {
+  if (!window::window_system_available() && terminal::terminal_available()) {
     return front_end::terminal;
   }
   return front_end::window;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
       terminal::terminal_front_end_install();
       break;
     case front_end::window:
-      display::window_front_end_install();
+      window::window_front_end_install();
       break;
   }
   rt::main_routine_fast(given(argc, argv, "--fast"));

@@ -10,7 +10,7 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "display/window.h"
+#include "window/window.h"
 #include "runtime/frame/statements.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/base/flags.h"
@@ -34,18 +34,18 @@ void print_every_statement() {
 
 void measure(void*) {
   std::this_thread::sleep_for(kWarmUp);
-  const uint64_t swaps = display::counters.frames_swapped.load();
-  const uint64_t calls = display::counters.draw_calls.load();
-  const uint64_t picked = display::counters.frames_picked.load();
+  const uint64_t swaps = window::counters.frames_swapped.load();
+  const uint64_t calls = window::counters.draw_calls.load();
+  const uint64_t picked = window::counters.frames_picked.load();
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(kMeasured);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("frames: %.1f drawn per second, %.1f composed per second (%.1f redisplays per "
               "second)\n",
-              static_cast<double>(display::counters.frames_swapped.load() - swaps) / seconds,
-              static_cast<double>(display::counters.frames_picked.load() - picked) / seconds,
-              static_cast<double>(display::counters.draw_calls.load() - calls) / seconds);
+              static_cast<double>(window::counters.frames_swapped.load() - swaps) / seconds,
+              static_cast<double>(window::counters.frames_picked.load() - picked) / seconds,
+              static_cast<double>(window::counters.draw_calls.load() - calls) / seconds);
   std::fflush(stdout);
   rt::program_ended.store(1);
 }
@@ -55,7 +55,7 @@ void measure(void*) {
 int main(int argc, char** argv) {
   // The window installed as the executable installs it, with its stop: the end parks the
   // window's loop before the window library's exit handlers tear the library down.
-  display::window_front_end_install();
+  window::window_front_end_install();
   rt::program_entry = print_every_statement;
   std::thread(measure, nullptr).detach();
   return rt::process_entry(argc, argv);

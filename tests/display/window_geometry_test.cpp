@@ -6,23 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "display/gl_draw.h"
-#include "display/hardware_image.h"
-#include "display/window_state.h"
+#include "window/gl_draw.h"
+#include "window/hardware_image.h"
+#include "window/window_state.h"
 #include "runtime/keyboard/full_screen.h"
 
 namespace {
 
-using display::rect;
+using window::rect;
 
 class WindowGeometryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    display::window_state_reset();
+    window::window_state_reset();
     rt::full_screen_reset();
   }
   void TearDown() override {
-    display::window_state_reset();
+    window::window_state_reset();
     rt::full_screen_reset();
   }
 };
@@ -70,7 +70,7 @@ TEST_F(WindowGeometryTest, DestinationFollowsWindowFrameAndFullScreenState) {
   };
   for (const destination_case& c : cases) {
     SCOPED_TRACE(c.name);
-    display::window_state& w = display::window;
+    window::window_state& w = window::state;
     w.width = c.window_w;
     w.height = c.window_h;
     w.frame_width = c.frame_w;
@@ -78,7 +78,7 @@ TEST_F(WindowGeometryTest, DestinationFollowsWindowFrameAndFullScreenState) {
     w.resize_mode = c.resize_mode;
     rt::full_screen_state.store(c.full_screen);
     rt::full_screen_smoothing.store(c.smoothing);
-    display::compute_destination();
+    window::compute_destination();
     EXPECT_EQ(text(w.destination), text(c.destination));
     EXPECT_EQ(w.destination_width, c.destination.x1 - c.destination.x0 + 1);
     EXPECT_EQ(w.destination_height, c.destination.y1 - c.destination.y0 + 1);
@@ -112,11 +112,11 @@ TEST_F(WindowGeometryTest, FramePixelsMapIntoTheDestination) {
   };
   for (const map_case& c : cases) {
     SCOPED_TRACE(c.name);
-    display::window.width = c.window_w;
-    display::window.height = c.window_h;
+    window::state.width = c.window_w;
+    window::state.height = c.window_h;
     rt::full_screen_state.store(c.full_screen);
-    display::compute_destination();
-    EXPECT_EQ(text(display::map_to_window(c.frame_rect)), text(c.window_rect));
+    window::compute_destination();
+    EXPECT_EQ(text(window::map_to_window(c.frame_rect)), text(c.window_rect));
   }
 }
 
@@ -131,7 +131,7 @@ TEST(PadToPowerOfTwoTest, GrowsEachSideRepeatingTheLastColumnAndRowOnce) {
     std::vector<uint32_t> pixels(static_cast<size_t>(c.width) * c.height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u + static_cast<uint32_t>(i);
     int32_t pw = 0, ph = 0;
-    const uint32_t* out = display::pad_to_power_of_two(c.width, c.height, pixels.data(), &pw, &ph);
+    const uint32_t* out = window::pad_to_power_of_two(c.width, c.height, pixels.data(), &pw, &ph);
     EXPECT_EQ(pw, c.padded_width);
     EXPECT_EQ(ph, c.padded_height);
     if (pw == c.width && ph == c.height) {
@@ -154,21 +154,21 @@ TEST(PadToPowerOfTwoTest, GrowsEachSideRepeatingTheLastColumnAndRowOnce) {
 }
 
 TEST(TriangleBatchTest, CapacitiesGrowByTheRuleBeforeEachQuad) {
-  display::batch = display::triangle_batch{};
+  window::batch = window::triangle_batch{};
   // Capacity after each of the first quads: positions 2c + 18 once used + 17 reaches c,
   // coordinates 2c + 12 once used + 11 does; a quad adds 12 floats to each.
   std::vector<size_t> position_caps, coord_caps;
   for (int quad = 0; quad < 6; ++quad) {
-    display::batch_make_room();
-    position_caps.push_back(display::batch.position_capacity);
-    coord_caps.push_back(display::batch.coord_capacity);
-    EXPECT_GE(display::batch.positions.capacity(), display::batch.position_capacity);
-    display::batch.positions.resize(display::batch.positions.size() + 12);
-    display::batch.coords.resize(display::batch.coords.size() + 12);
+    window::batch_make_room();
+    position_caps.push_back(window::batch.position_capacity);
+    coord_caps.push_back(window::batch.coord_capacity);
+    EXPECT_GE(window::batch.positions.capacity(), window::batch.position_capacity);
+    window::batch.positions.resize(window::batch.positions.size() + 12);
+    window::batch.coords.resize(window::batch.coords.size() + 12);
   }
   EXPECT_EQ(position_caps, (std::vector<size_t>{18, 54, 54, 54, 126, 126}));
   EXPECT_EQ(coord_caps, (std::vector<size_t>{12, 36, 36, 84, 84, 84}));
-  display::batch = display::triangle_batch{};
+  window::batch = window::triangle_batch{};
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 #include "runtime/base/errors.h"
 #include "runtime/frame/statements.h"
 #include "runtime/base/flags.h"
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 // The window's own box (an X11 dialog), with no window to belong to.
 int window_box(const char* text, const char* caption, uint32_t style, bool) {
-  return display::window_system_message_box(0, text, caption, style, [] { return false; });
+  return window::window_system_message_box(0, text, caption, style, [] { return false; });
 }
 
 // A program thread whose statement 23 raises error 53; `continued` is set when the statement

@@ -5,15 +5,15 @@
 
 #include <X11/XKBlib.h>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 #include "platform/platform.h"
 #include "tests/gui/x11_harness.h"
 
 namespace {
 
 
-bool toggled(int vk) { return (display::window_system_key_state(vk) & 0x0001) != 0; }
-bool held(int vk) { return (display::window_system_key_state(vk) & 0x8000) != 0; }
+bool toggled(int vk) { return (window::window_system_key_state(vk) & 0x0001) != 0; }
+bool held(int vk) { return (window::window_system_key_state(vk) & 0x8000) != 0; }
 
 class KeyStateTest : public ::testing::Test {
  protected:
@@ -84,7 +84,7 @@ TEST_F(KeyStateTest, HeldModifiersSetBitFifteenForTheirSideOnly) {
     ASSERT_TRUE(probe_.key_down(c.key));
     EXPECT_TRUE(held(c.vk));
     EXPECT_FALSE(held(c.other_side));
-    EXPECT_EQ(display::window_system_key_state(c.vk) & 0x0001, 0) << "a modifier has no toggle";
+    EXPECT_EQ(window::window_system_key_state(c.vk) & 0x0001, 0) << "a modifier has no toggle";
     ASSERT_TRUE(probe_.key_up(c.key));
     EXPECT_FALSE(held(c.vk));
   }
@@ -93,7 +93,7 @@ TEST_F(KeyStateTest, HeldModifiersSetBitFifteenForTheirSideOnly) {
 TEST_F(KeyStateTest, HeldLockKeyShowsBothBits) {
   const bool before = toggled(platform::kVkCapital);
   ASSERT_TRUE(probe_.key_down(XK_Caps_Lock));
-  const int16_t state = display::window_system_key_state(platform::kVkCapital);
+  const int16_t state = window::window_system_key_state(platform::kVkCapital);
   ASSERT_TRUE(probe_.key_up(XK_Caps_Lock));
   EXPECT_NE(state & 0x8000, 0);
   EXPECT_NE((state & 0x0001) != 0, before);
@@ -103,7 +103,7 @@ TEST_F(KeyStateTest, HeldLockKeyShowsBothBits) {
 
 TEST_F(KeyStateTest, UnknownVirtualKeyIsZero) {
   ASSERT_TRUE(probe_.key_down(XK_Shift_L));
-  EXPECT_EQ(display::window_system_key_state(0x41), 0);  // 'A': not a key the window reports
+  EXPECT_EQ(window::window_system_key_state(0x41), 0);  // 'A': not a key the window reports
   ASSERT_TRUE(probe_.key_up(XK_Shift_L));
 }
 

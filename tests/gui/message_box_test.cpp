@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "display/window_system.h"
-#include "display/x11_dialog.h"
+#include "window/window_system.h"
+#include "window/x11_dialog.h"
 #include "platform/platform.h"
 #include "tests/gui/x11_harness.h"
 
@@ -30,7 +30,7 @@ bool nothing_cancels() { return false; }
 std::future<int> show_box(platform::window_handle owner, std::string text, std::string caption,
                           uint32_t style) {
   return std::async(std::launch::async, [=] {
-    return display::window_system_message_box(owner, text.c_str(), caption.c_str(), style, nothing_cancels);
+    return window::window_system_message_box(owner, text.c_str(), caption.c_str(), style, nothing_cancels);
   });
 }
 
@@ -117,9 +117,9 @@ TEST_F(MessageBoxTest, ClicksAndCloseRequestsAnswerTheBox) {
       // A click beside the buttons must not answer; the one on the button then does.
       probe_.click(w, 2, 2);
       EXPECT_EQ(answer.wait_for(100ms), std::future_status::timeout);
-      display::dialog_layout layout = display::x11_dialog_layout(probe_.display(), text, c.style);
+      window::dialog_layout layout = window::x11_dialog_layout(probe_.display(), text, c.style);
       ASSERT_LT(c.button, layout.button_count);
-      const display::dialog_rect& r = layout.buttons[c.button];
+      const window::dialog_rect& r = layout.buttons[c.button];
       probe_.click(w, r.x + r.width / 2, r.y + r.height / 2);
     }
     EXPECT_EQ(answer_of(answer, w), c.expected);

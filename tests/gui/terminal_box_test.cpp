@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/terminal_box.h"
-#include "display/window_system.h"
+#include "window/terminal_box.h"
+#include "window/window_system.h"
 #include "platform/platform.h"
 
 namespace {
@@ -47,7 +47,7 @@ prompt_result ask(const std::string& input, uint32_t style) {
   int in = pipe_with(input);
   int out[2];
   if (in < 0 || pipe(out) != 0) return {-100, ""};
-  int answer = display::terminal_message_box("Line: 7 (in main module)\nFile not found",
+  int answer = window::terminal_message_box("Line: 7 (in main module)\nFile not found",
                                               "Unhandled Error #53", style, in, out[1]);
   close(out[1]);
   std::string shown = drain(out[0]);
@@ -94,7 +94,7 @@ TEST(TerminalBox, ShowsCaptionTextAndChoices) {
 TEST(TerminalBox, UnreadableInputAnswersZero) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  EXPECT_EQ(display::terminal_message_box("t", "c", kMbYesNo, -1, out[1]), 0);
+  EXPECT_EQ(window::terminal_message_box("t", "c", kMbYesNo, -1, out[1]), 0);
   close(out[0]);
   close(out[1]);
 }
@@ -120,7 +120,7 @@ TEST(TerminalBox, TheWindowsBoxAsksOnTheTerminalWithoutDisplay) {
       int devnull = open("/dev/null", O_WRONLY);
       if (devnull >= 0) dup2(devnull, STDERR_FILENO);
       unsetenv("DISPLAY");
-      _exit(display::window_system_message_box(0, "text", "caption", c.style, [] { return false; }));
+      _exit(window::window_system_message_box(0, "text", "caption", c.style, [] { return false; }));
     }
     close(in);
     int status = 0;

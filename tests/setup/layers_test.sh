@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The layers of the source tree, from what each folder includes: the runtime and the
-# platform layer know nothing of the tool, the display side or the front ends; the tool and
-# the display side nothing of the front ends without a window; those front ends nothing of
-# each other or of the tool. A front end is one layer on top, so adding one changes nothing
-# below it. Inside the runtime, runtime/base (with the front-end contract, front_end.h) is
+# platform layer know nothing of the tool, the shared presentation (display) or the front
+# ends; the tool and the presentation nothing of the front ends; the front ends (window,
+# terminal, batch) nothing of each other or of the tool. A front end is one layer on top, so
+# adding one changes nothing below it. Inside the runtime, runtime/base (with the front-end contract, front_end.h) is
 # the ground floor, the subsystems stand on it in a fixed order, each using only those
 # before it, and runtime/frame is the roof: no include runs back up.
 # Usage: layers_test.sh SOURCE_DIR. Prints each include that crosses a layer; exit status 1
@@ -27,7 +27,7 @@ forbid() {
     status=1
   fi
 }
-forbid runtime platform -- tool display batch terminal app
+forbid runtime platform -- tool display window batch terminal app
 forbid platform -- runtime
 # The runtime's floors, from the ground up.
 floors=(runtime/base runtime/strings runtime/containers runtime/numbers runtime/files
@@ -36,7 +36,8 @@ forbid runtime/front_end.h runtime/front_end.cpp -- "${floors[@]}"
 for ((i = 0; i < ${#floors[@]} - 1; ++i)); do
   forbid "${floors[i]}" -- "${floors[@]:i+1}"
 done
-forbid tool display -- batch terminal app
-forbid batch -- terminal tool app
-forbid terminal -- batch tool app
+forbid tool display -- window batch terminal app
+forbid window -- batch terminal tool app
+forbid batch -- window terminal tool app
+forbid terminal -- window batch tool app
 exit $status

@@ -3,7 +3,7 @@
 // "Alert" boxes name the failure and the GL error. A fault hook stands for the driver.
 #include <GL/glew.h>
 
-#include "display/hardware_image.h"
+#include "window/hardware_image.h"
 #include "tests/window/window_testing.h"
 
 namespace xytest {
@@ -12,17 +12,17 @@ namespace {
 constexpr uint32_t kRefused = GL_INVALID_VALUE;
 
 uint32_t refuse_own_size(int32_t, int32_t, int32_t mode) {
-  return mode == display::kUploadOwnSize ? kRefused : 0;
+  return mode == window::kUploadOwnSize ? kRefused : 0;
 }
 uint32_t refuse_all_but_mipmaps(int32_t, int32_t, int32_t mode) {
-  return mode == display::kUploadMipmaps ? 0 : kRefused;
+  return mode == window::kUploadMipmaps ? 0 : kRefused;
 }
 uint32_t refuse_everything(int32_t, int32_t, int32_t) { return kRefused; }
 
 class HardwareImageTest : public WindowTest {
  protected:
   void TearDown() override {
-    on_window_thread([] { display::upload_refusal = nullptr; });
+    on_window_thread([] { window::upload_refusal = nullptr; });
     WindowTest::TearDown();
   }
 };
@@ -37,38 +37,38 @@ std::vector<uint32_t> small_image() {
 TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
   struct upload_case {
     const char* name;
-    display::upload_refusal_fn refusal;
+    window::upload_refusal_fn refusal;
     int32_t mode;
     int32_t texture_width, texture_height;
     std::vector<std::string> boxes;
   };
   const std::string refused_number = std::to_string(kRefused);
   const upload_case cases[] = {
-      {"accepted", nullptr, display::kUploadOwnSize, 5, 3, {}},
-      {"own size refused", refuse_own_size, display::kUploadPowerOfTwo, 8, 4, {}},
-      {"only mipmaps accepted", refuse_all_but_mipmaps, display::kUploadMipmaps, 5, 3, {}},
-      {"everything refused", refuse_everything, display::kUploadMipmaps, 5, 3,
+      {"accepted", nullptr, window::kUploadOwnSize, 5, 3, {}},
+      {"own size refused", refuse_own_size, window::kUploadPowerOfTwo, 8, 4, {}},
+      {"only mipmaps accepted", refuse_all_but_mipmaps, window::kUploadMipmaps, 5, 3, {}},
+      {"everything refused", refuse_everything, window::kUploadMipmaps, 5, 3,
        {"gluBuild2DMipmaps failed", refused_number}},
   };
   const std::vector<uint32_t> pixels = small_image();
   for (const upload_case& c : cases) {
     SCOPED_TRACE(c.name);
     window_environment::backend().reset();
-    display::hardware_image made{};
+    window::hardware_image made{};
     std::vector<uint32_t> texels;
     int64_t index = 0;
     on_window_thread([&] {
-      display::upload_refusal = c.refusal;
-      index = display::hardware_image_create(5, 3, pixels.data(), 0);
-      display::upload_refusal = nullptr;
-      const display::hardware_image* image = display::hardware_image_get(index);
+      window::upload_refusal = c.refusal;
+      index = window::hardware_image_create(5, 3, pixels.data(), 0);
+      window::upload_refusal = nullptr;
+      const window::hardware_image* image = window::hardware_image_get(index);
       if (image == nullptr) return;
       made = *image;
-      if (made.upload_mode != display::kUploadPowerOfTwo) return;
+      if (made.upload_mode != window::kUploadPowerOfTwo) return;
       texels.resize(static_cast<size_t>(made.texture_width) * made.texture_height);
       glBindTexture(GL_TEXTURE_2D, made.texture);
       glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-      display::free_hardware_img(index, 0);
+      window::free_hardware_img(index, 0);
     });
     ASSERT_NE(index, 0);
     EXPECT_EQ(made.valid, 1);
@@ -82,7 +82,7 @@ TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
       boxes.push_back(b.text);
     }
     EXPECT_EQ(boxes, c.boxes);
-    if (c.mode == display::kUploadPowerOfTwo) {
+    if (c.mode == window::kUploadPowerOfTwo) {
       auto texel = [&](int x, int y) { return texels[static_cast<size_t>(y) * 8 + x]; };
       auto source = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 5 + x]; };
       for (int y = 0; y < 3; ++y) {
@@ -92,7 +92,7 @@ TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
       for (int x = 0; x < 5; ++x) EXPECT_EQ(texel(x, 3), source(x, 2)) << "last row, column " << x;
       EXPECT_EQ(texel(5, 3), source(4, 2)) << "the corner";
     } else {
-      on_window_thread([&] { display::free_hardware_img(index, 0); });
+      on_window_thread([&] { window::free_hardware_img(index, 0); });
     }
   }
   window_environment::backend().reset();
@@ -101,21 +101,21 @@ TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
 // The frame itself, refused at 640x400, is drawn from a 1024x512 texture with no pixel
 // out of place.
 TEST_F(HardwareImageTest, AFrameRefusedAtItsSizeIsDrawnFromAPaddedTexture) {
-  on_window_thread([] { display::upload_refusal = refuse_own_size; });
+  on_window_thread([] { window::upload_refusal = refuse_own_size; });
   fill_page(' ', 0x07);
   for (int i = 0; i < 80 * 25; i += 7) {
     rt::cell_store(page(), static_cast<size_t>(i), static_cast<uint16_t>(('A' + i % 26) | 0x1E00));
   }
   ASSERT_TRUE(wait_new_picture());
-  display::hardware_image shown{};
+  window::hardware_image shown{};
   std::vector<uint32_t> frame;
   on_window_thread([&] {
-    if (const auto* image = display::hardware_image_get(display::software_screen_hardware_frame))
+    if (const auto* image = window::hardware_image_get(window::software_screen_hardware_frame))
       shown = *image;
     if (const display::pixel_frame* f = display::frame_pick())
       frame.assign(f->pixels, f->pixels + static_cast<size_t>(f->frame_width) * f->frame_height);
   });
-  EXPECT_EQ(shown.upload_mode, display::kUploadPowerOfTwo);
+  EXPECT_EQ(shown.upload_mode, window::kUploadPowerOfTwo);
   EXPECT_EQ(std::make_pair(shown.texture_width, shown.texture_height), std::make_pair(1024, 512));
   ASSERT_EQ(frame.size(), 640u * 400u);
   const screenshot& shot = shoot();
@@ -123,7 +123,7 @@ TEST_F(HardwareImageTest, AFrameRefusedAtItsSizeIsDrawnFromAPaddedTexture) {
   size_t wrong = 0;
   for (size_t i = 0; i < frame.size(); ++i) wrong += shot.pixels[i] != (frame[i] & 0xFFFFFFu);
   EXPECT_EQ(wrong, 0u);
-  on_window_thread([] { display::upload_refusal = nullptr; });
+  on_window_thread([] { window::upload_refusal = nullptr; });
   fill_page(' ', 0x07);
   ASSERT_TRUE(wait_new_picture());
 }

@@ -98,7 +98,7 @@ TEST_F(WindowFullScreenTest, ARefusedReshapeIsAskedOnceAndAltEnterStillWorks) {
   XSync(dpy, False);
   ASSERT_TRUE(wait_until([&] { return size() == std::make_pair(1000, 700); }));
 
-  const uint64_t asked_before = display::counters.reshape_requests.load();
+  const uint64_t asked_before = window::counters.reshape_requests.load();
   for (int i = 0; i < kPictures; ++i) {
     fill_page(' ', static_cast<uint8_t>((i % 7 + 1) << 4));
     ASSERT_TRUE(wait_new_picture());
@@ -111,7 +111,7 @@ TEST_F(WindowFullScreenTest, ARefusedReshapeIsAskedOnceAndAltEnterStillWorks) {
   }
   EXPECT_GE(requests, 1) << "the window never asked for its size back";
   EXPECT_LE(requests, kFewRequests) << "the window asked again at every drawing";
-  EXPECT_EQ(display::counters.reshape_requests.load() - asked_before,
+  EXPECT_EQ(window::counters.reshape_requests.load() - asked_before,
             static_cast<uint64_t>(requests));
 
   type(XK_Return, {XK_Alt_L});

@@ -62,19 +62,19 @@ class StaticPage : public WindowRedrawTest {
 };
 
 TEST_F(StaticPage, ComposingAnUnchangedPageDrawsNothingAndAChangedCellIsDrawn) {
-  const uint64_t swaps = display::counters.frames_swapped.load();
-  const uint64_t calls = display::counters.draw_calls.load();
+  const uint64_t swaps = window::counters.frames_swapped.load();
+  const uint64_t calls = window::counters.draw_calls.load();
   const uint32_t slot = rt::composition_count.load();
   ASSERT_TRUE(wait_until([&] { return rt::composition_count.load() >= slot + kSlotsWatched; }));
-  EXPECT_GT(display::counters.draw_calls.load(), calls) << "the redraw timer stopped";
-  EXPECT_EQ(display::counters.frames_swapped.load(), swaps)
+  EXPECT_GT(window::counters.draw_calls.load(), calls) << "the redraw timer stopped";
+  EXPECT_EQ(window::counters.frames_swapped.load(), swaps)
       << "an unchanged page was drawn again";
 
   const uint32_t red = rt::default_palette[4] & 0xFFFFFFu;
   rt::cell_store(page(), 0, static_cast<uint16_t>(' ' | 0x44 << 8));  // cell 1,1 all red
   ASSERT_TRUE(wait_until([&] { return shoot().at(3, 7) == red; }))
       << "the changed cell never reached the screen";
-  EXPECT_GT(display::counters.frames_swapped.load(), swaps);
+  EXPECT_GT(window::counters.frames_swapped.load(), swaps);
 }
 
 // A window of another client covers ours and goes away: the picture on the screen comes
@@ -87,13 +87,13 @@ TEST_F(StaticPage, AnUncoveredWindowIsRepaintedWithoutANewFrame) {
     SCOPED_TRACE(c.name);
     const Window cover = show_cover(c);
     ASSERT_NE(cover, None) << "the cover never showed over the window";
-    const uint64_t picked = display::counters.frames_picked.load();
-    const uint64_t swaps = display::counters.frames_swapped.load();
+    const uint64_t picked = window::counters.frames_picked.load();
+    const uint64_t swaps = window::counters.frames_swapped.load();
     take_cover_away(cover);
     EXPECT_TRUE(wait_until([&] { return shoot(probe_.root()).pixels == before.pixels; }))
         << "the uncovered window was not repainted";
-    EXPECT_EQ(display::counters.frames_picked.load(), picked) << "a new frame was composed";
-    EXPECT_GT(display::counters.frames_swapped.load(), swaps);
+    EXPECT_EQ(window::counters.frames_picked.load(), picked) << "a new frame was composed";
+    EXPECT_GT(window::counters.frames_swapped.load(), swaps);
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(StaticPage, WhilePausedAnUncoveredWindowShowsThePictureFromBeforeThePause
   ASSERT_TRUE(wait_redraw_ticks(2));
   const uint32_t red = rt::default_palette[4] & 0xFFFFFFu;
   rt::cell_store(page(), 0, static_cast<uint16_t>(' ' | 0x44 << 8));  // cell 1,1 all red
-  const uint64_t swaps = display::counters.frames_swapped.load();
+  const uint64_t swaps = window::counters.frames_swapped.load();
   ASSERT_TRUE(wait_new_picture());
   EXPECT_EQ(shoot(probe_.root()).pixels, before.pixels) << "a page changed in the pause was shown";
   for (const cover_case& c : kCovers) {
@@ -123,7 +123,7 @@ TEST_F(StaticPage, WhilePausedAnUncoveredWindowShowsThePictureFromBeforeThePause
     ASSERT_TRUE(wait_until([&] { return shoot(probe_.root()).pixels == before.pixels; }))
         << "the uncovered window did not get its picture back";
   }
-  EXPECT_GT(display::counters.frames_swapped.load(), swaps) << "nothing was put back";
+  EXPECT_GT(window::counters.frames_swapped.load(), swaps) << "nothing was put back";
   rt::suspend_flag.fetch_and(static_cast<uint8_t>(~1u));
   EXPECT_TRUE(wait_until([&] { return shoot().at(3, 7) == red; }))
       << "the changed page never came after the pause";

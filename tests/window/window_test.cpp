@@ -4,7 +4,7 @@
 #include "tests/window/window_testing.h"
 
 #include "display/glyphs.h"
-#include "display/window_state.h"
+#include "window/window_state.h"
 #include "runtime/base/errors.h"
 #include "runtime/screen/print.h"
 
@@ -21,7 +21,7 @@ TEST_F(WindowStartTest, ClientAreaIs640By400TitledUntitledAtTheOrigin) {
   XTranslateCoordinates(probe_.display(), window_, probe_.root(), 0, 0, &x, &y, &child);
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
   EXPECT_EQ(rt::window_ready.load(), 1);
-  EXPECT_EQ(display::window_id.load(), window_) << "boxes are owned by the window";
+  EXPECT_EQ(window::window_id.load(), window_) << "boxes are owned by the window";
   for (const platform::box_record& box : window_environment::backend().boxes()) {
     ADD_FAILURE() << "start-up showed a box: " << box.caption << ": " << box.text;
   }

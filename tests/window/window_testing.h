@@ -22,8 +22,8 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "display/window.h"
-#include "display/window_system.h"
+#include "window/window.h"
+#include "window/window_system.h"
 #include "runtime/containers/runtime_lists.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/base/flags.h"
@@ -55,7 +55,7 @@ class window_environment : public ::testing::Environment {
     ASSERT_TRUE(rt::runtime_lists_create());
     fresh_text_screen();
     fresh_keyboard();
-    backend_->use_real_key_state(display::window_system_key_state);
+    backend_->use_real_key_state(window::window_system_key_state);
     display::frame_table_reset();
     display::composition_reset();
     rt::front_end composing = test_front_end();
@@ -66,7 +66,7 @@ class window_environment : public ::testing::Environment {
     window_thread_ = std::thread([] {
       static char name[] = "test_window";
       static char* argv[] = {name, nullptr};
-      display::window_run(1, argv);
+      window::window_run(1, argv);
     });
     x11_probe probe;
     ASSERT_TRUE(probe.ok()) << "the window tests need an X display (run them under xvfb-run)";
@@ -74,7 +74,7 @@ class window_environment : public ::testing::Environment {
   }
 
   void TearDown() override {
-    display::window_leave();
+    window::window_leave();
     if (window_thread_.joinable()) window_thread_.join();
     stop_.store(true);
     if (composer_.joinable()) composer_.join();
@@ -106,7 +106,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(probe_.ok());
-    window_ = static_cast<Window>(display::window_id.load());
+    window_ = static_cast<Window>(window::window_id.load());
     ASSERT_NE(window_, 0u);
   }
 
@@ -151,7 +151,7 @@ class WindowTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       auto ran = std::make_shared<std::promise<void>>();
       std::future<void> done = ran->get_future();
-      display::window_post([ran] { ran->set_value(); });
+      window::window_post([ran] { ran->set_value(); });
       if (done.wait_for(kWindowWait) != std::future_status::ready) return false;
     }
     return true;
@@ -180,7 +180,7 @@ class WindowTest : public ::testing::Test {
   static void on_window_thread(std::function<void()> work) {
     std::promise<void> done;
     std::future<void> finished = done.get_future();
-    display::window_post([&] {
+    window::window_post([&] {
       work();
       done.set_value();
     });

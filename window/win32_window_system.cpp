@@ -11,12 +11,12 @@
 #include <cstring>
 #include <thread>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 #include "platform/win32_backend.h"
 #include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -206,4 +206,4 @@ bool window_drop_maximised() {
   return true;
 }
 
-}  // namespace display
+}  // namespace window

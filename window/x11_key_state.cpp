@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <mutex>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 #include "platform/x11_connection.h"
 
-namespace display {
+namespace window {
 
 using platform::kVkCapital;
 using platform::kVkLControl;
@@ -185,4 +185,4 @@ int16_t window_system_key_state(int virtual_key) {
   return static_cast<int16_t>(result);
 }
 
-}  // namespace display
+}  // namespace window

@@ -1,17 +1,17 @@
 // The window's presentation state and the frame-to-window geometry.
-#include "display/window_state.h"
+#include "window/window_state.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "runtime/keyboard/full_screen.h"
 
-namespace display {
+namespace window {
 
-window_state window;
+window_state state;
 
 void compute_destination() {
-  window_state& w = window;
+  window_state& w = state;
   const int32_t fs = rt::full_screen_state.load();
   const int32_t fw = w.frame_width;
   const int32_t fh = w.frame_height;
@@ -56,7 +56,7 @@ void compute_destination() {
 }
 
 rect map_to_window(rect r) {
-  const window_state& w = window;
+  const window_state& w = state;
   const int32_t x0 = static_cast<int32_t>(std::lround(w.scale_x * static_cast<float>(r.x0))) +
                      w.destination.x0;
   const int32_t y0 = static_cast<int32_t>(std::lround(w.scale_y * static_cast<float>(r.y0))) +
@@ -68,6 +68,6 @@ rect map_to_window(rect r) {
   return {x0, y0, x0 + width - 1, y0 + height - 1};
 }
 
-void window_state_reset() { window = window_state{}; }
+void window_state_reset() { state = window_state{}; }
 
-}  // namespace display
+}  // namespace window

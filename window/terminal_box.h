@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace display {
+namespace window {
 
 // Writes `caption` and `text` to `out_fd`, then asks "[y/n]" (style & 0xF == kMbYesNo) or
 // "[press Enter]" (any other style) and reads answer lines from `in_fd`. A Yes/No box takes
@@ -14,4 +14,4 @@ namespace display {
 int terminal_message_box(const char* text, const char* caption, uint32_t style, int in_fd,
                          int out_fd);
 
-}  // namespace display
+}  // namespace window

@@ -1,5 +1,5 @@
 // terminal_box: the message box as a prompt on the terminal, for runs without a display.
-#include "display/terminal_box.h"
+#include "window/terminal_box.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -80,4 +80,4 @@ int terminal_message_box(const char* text, const char* caption, uint32_t style, 
   }
 }
 
-}  // namespace display
+}  // namespace window

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -47,4 +47,4 @@ void win32_key_state_publish() {
   g_toggles.store(toggles);
 }
 
-}  // namespace display
+}  // namespace window

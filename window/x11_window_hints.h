@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 
-namespace display {
+namespace window {
 
 // Names the window for desktops (WM_CLASS "xyraster"/"xyraster", _NET_WM_PID) and fixes its
 // size at the start frame's size (window_size_fixed). Call once the window exists; until
@@ -20,4 +20,4 @@ void window_hints_install(Display* dpy, Window window);
 // the hints already say so); window_size_free takes the two out (a window manager refuses
 // full screen to a window of fixed size); window_drop_maximised looks at _NET_WM_STATE.
 
-}  // namespace display
+}  // namespace window

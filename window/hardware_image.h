@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace display {
+namespace window {
 
 // Upload modes.
 enum upload_mode_value : int32_t {
@@ -84,4 +84,4 @@ const uint32_t* pad_to_power_of_two(int32_t width, int32_t height, const uint32_
 using upload_refusal_fn = uint32_t (*)(int32_t width, int32_t height, int32_t mode);
 extern upload_refusal_fn upload_refusal;
 
-}  // namespace display
+}  // namespace window

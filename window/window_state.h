@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace display {
+namespace window {
 
 constexpr int32_t kFrameStartWidth = 640;   // the 80x25 page in the 8x16 font
 constexpr int32_t kFrameStartHeight = 400;
@@ -21,7 +21,7 @@ struct rect {
   int32_t x0, y0, x1, y1;  // first and last column and row, inclusive
 };
 
-// One instance, `window`. Every field is window_thread's alone (the drawing, the reshape
+// One instance, `state`. Every field is window_thread's alone (the drawing, the reshape
 // callback and the key callbacks run there one at a time); tests set it directly.
 struct window_state {
   int32_t width = kFrameStartWidth;            // the window's client area now
@@ -49,10 +49,10 @@ struct window_state {
   int32_t bar_mode = kBarsNone;
 };
 
-extern window_state window;
+extern window_state state;
 
-// Sets window.destination, its width and height, the scale factors, smooth_scaling and
-// bar_mode from the window size, window.frame_width/height and the full-screen state
+// Sets state.destination, its width and height, the scale factors, smooth_scaling and
+// bar_mode from the window size, state.frame_width/height and the full-screen state
 // (rt::full_screen_state, rt::full_screen_smoothing):
 //   - equal sizes: the frame 1:1 at the top-left, no smoothing;
 //   - windowed and fixed: the frame at its own size at the top-left;
@@ -69,4 +69,4 @@ rect map_to_window(rect frame_rect);
 // Back to the start values (tests, and start-up before the window exists).
 void window_state_reset();
 
-}  // namespace display
+}  // namespace window

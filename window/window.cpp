@@ -1,5 +1,5 @@
 // The window's start-up, redraw timer, drawing callback and reshape callback.
-#include "display/window.h"
+#include "window/window.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -15,11 +15,11 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "display/gl_draw.h"
-#include "display/hardware_image.h"
-#include "display/key_callbacks.h"
-#include "display/window_state.h"
-#include "display/window_system.h"
+#include "window/gl_draw.h"
+#include "window/hardware_image.h"
+#include "window/key_callbacks.h"
+#include "window/window_state.h"
+#include "window/window_system.h"
 #include "platform/platform.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
@@ -27,7 +27,7 @@
 #include "runtime/front_end.h"
 #include "runtime/keyboard/full_screen.h"
 
-namespace display {
+namespace window {
 
 window_counters counters;
 std::atomic<std::uintptr_t> window_id{0};
@@ -47,7 +47,7 @@ bool g_drawing = false;           // draw_window's re-entry guard
 bool g_paused = false;            // the last drawing found the picture suspended (Pause)
 // The frame on screen: the last one frame_pick gave, drawn and swapped at once. While the
 // picture is suspended nothing is picked, so its pixels stay as they were swapped.
-const pixel_frame* g_shown_frame = nullptr;
+const display::pixel_frame* g_shown_frame = nullptr;
 int64_t g_bar_image = 0;          // the 1x1 opaque black image the bars are drawn with
 uint32_t g_bar_pixel = kOpaqueBlack;
 
@@ -128,7 +128,7 @@ void run_posted() {
 // manager that keeps the window at another size would refuse every repetition, and asking
 // on every drawing made a loop of requests. A reshape callback makes the next ask count.
 void ask_window_size(int32_t width, int32_t height) {
-  window_state& w = window;
+  window_state& w = state;
   if (width == w.asked_width && height == w.asked_height) return;
   glutReshapeWindow(width, height);
   glutPostRedisplay();
@@ -142,7 +142,7 @@ void ask_window_size(int32_t width, int32_t height) {
 // Ends the wait for a reshape that has not come within kReshapeWaitMs. A window the window
 // manager holds maximised at another size is then asked, once, out of that state.
 void give_up_late_reshape() {
-  window_state& w = window;
+  window_state& w = state;
   if (w.reshape_pending == 0 || platform::os().clock_ms() - w.asked_at_ms < kReshapeWaitMs) {
     return;
   }
@@ -156,7 +156,7 @@ void give_up_late_reshape() {
 // aspect ratio) when the frame or the window changed size. A window of the frame's size is
 // fixed at it for the window manager; a resizable one is not.
 void keep_window_size(int32_t fw, int32_t fh) {
-  window_state& w = window;
+  window_state& w = state;
   const bool frame_changed = fw != w.frame_width || fh != w.frame_height;
   if (w.resize_mode != 0) {
     window_size_free();
@@ -191,7 +191,7 @@ void keep_window_size(int32_t fw, int32_t fh) {
 
 void carry_out_full_screen(int32_t fw, int32_t fh) {
   const int32_t request = rt::full_screen_request.load();
-  if (window.reshape_pending != 0 || request == rt::kFullScreenNone) return;
+  if (state.reshape_pending != 0 || request == rt::kFullScreenNone) return;
   if (request != rt::kFullScreenWindowed) {
     if (rt::full_screen_state.load() == rt::kFullScreenWindowed) {
       window_size_free();
@@ -201,8 +201,8 @@ void carry_out_full_screen(int32_t fw, int32_t fh) {
   } else {
     if (rt::full_screen_state.load() != rt::kFullScreenWindowed) {
       // Leaving full screen is a new request even for a size asked for (and refused) before.
-      window.asked_width = 0;
-      window.asked_height = 0;
+      state.asked_width = 0;
+      state.asked_height = 0;
       ask_window_size(fw, fh);
     }
     rt::full_screen_state.store(rt::kFullScreenWindowed);
@@ -210,7 +210,7 @@ void carry_out_full_screen(int32_t fw, int32_t fh) {
   rt::full_screen_request.store(rt::kFullScreenNone);
 }
 
-void draw_software_layer(const pixel_frame& frame, bool new_frame, int position) {
+void draw_software_layer(const display::pixel_frame& frame, bool new_frame, int position) {
   if (new_frame && software_screen_hardware_frame != 0) {
     free_hardware_img(software_screen_hardware_frame, 0);
     software_screen_hardware_frame = 0;
@@ -231,13 +231,13 @@ void draw_software_layer(const pixel_frame& frame, bool new_frame, int position)
   draw_image_quad({0, 0, frame.frame_width - 1, frame.frame_height - 1},
                   software_screen_hardware_frame, kRenderTargetWindow,
                   {0, 0, image->width - 1, image->height - 1}, position > 1,
-                  window.smooth_scaling != 0);
+                  state.smooth_scaling != 0);
   flush_batch();
 }
 
 // The black strips beside (bar_mode 1) or above and below (bar_mode 2) the drawn frame.
 void draw_bars() {
-  const window_state& w = window;
+  const window_state& w = state;
   if (w.bar_mode == kBarsNone) return;
   if (hardware_image_get(g_bar_image) == nullptr) {
     g_bar_image = hardware_image_create(1, 1, &g_bar_pixel, 0);
@@ -258,8 +258,8 @@ void draw_bars() {
   flush_batch();
 }
 
-void draw_layers(const pixel_frame& frame, bool new_frame) {
-  const int32_t software_position = software_layer.load();
+void draw_layers(const display::pixel_frame& frame, bool new_frame) {
+  const int32_t software_position = display::software_layer.load();
   for (int position = 0; position < kLayerPositions; ++position) {
     if (position == 0) {
       gl_set_render_target(kRenderTargetWindow);
@@ -279,10 +279,10 @@ void draw_layers(const pixel_frame& frame, bool new_frame) {
 // Without a compositing window manager a window moved away from ours leaves its own pixels
 // behind until we draw.
 void redraw_shown_picture() {
-  if (window.force_redraw == 0 || g_shown_frame == nullptr) return;
-  window.force_redraw = 0;
-  window.frame_width = g_shown_frame->frame_width;
-  window.frame_height = g_shown_frame->frame_height;
+  if (state.force_redraw == 0 || g_shown_frame == nullptr) return;
+  state.force_redraw = 0;
+  state.frame_width = g_shown_frame->frame_width;
+  state.frame_height = g_shown_frame->frame_height;
   compute_destination();
   draw_layers(*g_shown_frame, false);
   glutSwapBuffers();
@@ -296,7 +296,7 @@ void draw_window() {
   if (g_drawing || window_destroyed()) return;
   g_drawing = true;
   counters.draw_calls.fetch_add(1, std::memory_order_relaxed);
-  if (exposure_take()) window.force_redraw = 1;
+  if (exposure_take()) state.force_redraw = 1;
   if ((rt::suspend_flag.load() & 1) != 0) {
     g_paused = true;
     redraw_shown_picture();
@@ -304,18 +304,18 @@ void draw_window() {
     return;
   }
   // What waited for the pause (a reshape from outside, say) is looked at now.
-  if (g_paused) window.force_redraw = 1;
+  if (g_paused) state.force_redraw = 1;
   g_paused = false;
-  const pixel_frame* frame = frame_pick();
+  const display::pixel_frame* frame = display::frame_pick();
   if (frame == nullptr) {
     g_drawing = false;
     return;
   }
   g_shown_frame = frame;
   give_up_late_reshape();
-  const bool new_frame = frame->number != window.shown_number;
+  const bool new_frame = frame->number != state.shown_number;
   if (new_frame) {
-    window.shown_number = frame->number;
+    state.shown_number = frame->number;
     counters.frames_picked.fetch_add(1, std::memory_order_relaxed);
   }
   // An unchanged picture is drawn again only when something asks for it: an exposure or a
@@ -324,21 +324,21 @@ void draw_window() {
   // longer draws; drawing the same frame thirty times a second cost a software GL driver a
   // fifth of a core while nothing changed.
   if (!new_frame && rt::full_screen_request.load() == rt::kFullScreenNone &&
-      window.force_redraw == 0) {
+      state.force_redraw == 0) {
     g_drawing = false;
     return;
   }
   const int32_t fw = frame->frame_width;
   const int32_t fh = frame->frame_height;
-  window.force_redraw = 0;
+  state.force_redraw = 0;
   if (rt::full_screen_state.load() == rt::kFullScreenWindowed &&
       rt::full_screen_request.load() == rt::kFullScreenNone) {
     keep_window_size(fw, fh);
   }
   carry_out_full_screen(fw, fh);
   // In full screen the window keeps its size, but the picture follows the frame.
-  window.frame_width = fw;
-  window.frame_height = fh;
+  state.frame_width = fw;
+  state.frame_height = fh;
   compute_destination();
   draw_layers(*frame, new_frame);
   glutSwapBuffers();
@@ -362,14 +362,14 @@ void redisplay_timer(int value) {
 }
 
 void window_reshaped(int width, int height) {
-  window.previous_width = window.width;
-  window.previous_height = window.height;
-  window.width = width;
-  window.height = height;
-  window.reshape_pending = 0;
-  window.asked_width = 0;
-  window.asked_height = 0;
-  window.force_redraw = 1;
+  state.previous_width = state.width;
+  state.previous_height = state.height;
+  state.width = width;
+  state.height = height;
+  state.reshape_pending = 0;
+  state.asked_width = 0;
+  state.asked_height = 0;
+  state.force_redraw = 1;
   gl_cache.projection = kProjectionNone;
 }
 
@@ -385,7 +385,7 @@ void window_front_end_install() {
   window_system_check();
   static constexpr rt::front_end kWindow{
       .loop = window_run,
-      .compose = compose_frame,
+      .compose = display::compose_frame,
       .stop = window_stop,
       .message_box = window_message_box,
       .key_state = window_system_key_state,
@@ -451,4 +451,4 @@ int window_run(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace display
+}  // namespace window

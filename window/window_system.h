@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace display {
+namespace window {
 
 // True when a window can be shown (an X display opens, for example). Any thread, before
 // the runtime starts.
@@ -74,4 +74,4 @@ void window_size_free();
 // true; false, doing nothing, otherwise.
 bool window_drop_maximised();
 
-}  // namespace display
+}  // namespace window

@@ -1,13 +1,13 @@
 // gl_state_cache, the triangle batch, draw_image_quad and flush_batch.
-#include "display/gl_draw.h"
+#include "window/gl_draw.h"
 
 #include <GL/glew.h>
 
 #include <utility>
 
-#include "display/hardware_image.h"
+#include "window/hardware_image.h"
 
-namespace display {
+namespace window {
 
 gl_state_cache gl_cache;
 triangle_batch batch;
@@ -101,10 +101,10 @@ void gl_set_projection(int32_t mode) {
   if (gl_cache.projection == mode) return;
   flush_batch();
   if (mode == kProjection2d) {
-    glViewport(0, 0, window.width, window.height);
+    glViewport(0, 0, state.width, state.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0.0, window.width, window.height, 0.0, -1.0, 1.0);
+    glOrtho(0.0, state.width, state.height, 0.0, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -191,4 +191,4 @@ void flush_batch() {
   batch.coords.clear();
 }
 
-}  // namespace display
+}  // namespace window

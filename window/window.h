@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace display {
+namespace window {
 
 // The window library's display mode: double-buffered RGBA with depth buffer and
 // multisampling.
@@ -72,7 +72,7 @@ void window_leave();
 struct window_counters {
   std::atomic<uint64_t> draw_calls{0};     // draw_window entered (not re-entered)
   std::atomic<uint64_t> frames_swapped{0};  // drawings that reached the screen
-  std::atomic<uint64_t> frames_picked{0};   // new frames taken from frame_table
+  std::atomic<uint64_t> frames_picked{0};   // new frames taken from display::frame_table
   std::atomic<uint64_t> reshape_requests{0};  // window sizes asked of the window library
 };
 extern window_counters counters;
@@ -81,4 +81,4 @@ extern window_counters counters;
 // Readers: any.
 extern std::atomic<std::uintptr_t> window_id;
 
-}  // namespace display
+}  // namespace window

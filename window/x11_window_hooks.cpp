@@ -1,6 +1,6 @@
 // The close request, exposure and focus hooks on the window library's connection, and the
 // key listener (Pause, Break, Scroll Lock) on a connection of its own.
-#include "display/x11_window_hooks.h"
+#include "window/x11_window_hooks.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +18,7 @@
 #undef min
 #undef max
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -179,4 +179,4 @@ void key_listener_poll() {
   }
 }
 
-}  // namespace display
+}  // namespace window

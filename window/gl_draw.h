@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/window_state.h"
+#include "window/window_state.h"
 
-namespace display {
+namespace window {
 
 // Projection modes of gl_state_cache.
 enum projection_mode : int32_t {
@@ -72,4 +72,4 @@ extern triangle_batch batch;
 // does.
 void batch_make_room();
 
-}  // namespace display
+}  // namespace window

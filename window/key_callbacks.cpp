@@ -2,14 +2,14 @@
 // only place the window library reports them; translation belongs to the keyboard. A focus
 // change that came before the key is passed on first, so that a modifier released in
 // another window no longer counts for it.
-#include "display/key_callbacks.h"
+#include "window/key_callbacks.h"
 
 #include <GL/freeglut.h>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 #include "runtime/keyboard/keyboard.h"
 
-namespace display {
+namespace window {
 
 void character_down(unsigned char key, int, int) {
   const int modifiers = glutGetModifiers();
@@ -35,4 +35,4 @@ void special_up(int key, int, int) {
   if (code != rt::kNoKey) rt::key_up_event(code);
 }
 
-}  // namespace display
+}  // namespace window

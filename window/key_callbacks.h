@@ -2,7 +2,7 @@
 // keyboard's key_down_event and key_up_event. window_thread, inside the window's callbacks.
 #pragma once
 
-namespace display {
+namespace window {
 
 // Character down / up (the pointer position is ignored).
 void character_down(unsigned char key, int x, int y);
@@ -11,4 +11,4 @@ void character_up(unsigned char key, int x, int y);
 void special_down(int key, int x, int y);
 void special_up(int key, int x, int y);
 
-}  // namespace display
+}  // namespace window

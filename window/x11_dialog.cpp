@@ -1,5 +1,5 @@
 // x11_dialog: the modal message box drawn with Xlib and a core font, on its own connection.
-#include "display/x11_dialog.h"
+#include "window/x11_dialog.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -428,4 +428,4 @@ int x11_message_box(platform::window_handle owner, const char* text, const char*
   return answer;
 }
 
-}  // namespace display
+}  // namespace window

@@ -6,9 +6,9 @@
 
 #include <X11/Xlib.h>
 
-#include "display/window_system.h"
+#include "window/window_system.h"
 
-namespace display {
+namespace window {
 
 // Makes a close request (WM_DELETE_WINDOW) to windows of `dpy` OR bit 0 into
 // rt::exit_request and drop the message, so the window library never destroys the window.
@@ -48,4 +48,4 @@ bool key_listener_open(Window window);
 // Never waits. Nothing when the connection is not open.
 void key_listener_poll();
 
-}  // namespace display
+}  // namespace window

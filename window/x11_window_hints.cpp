@@ -1,5 +1,5 @@
 // The window's WM_NORMAL_HINTS, WM_CLASS and _NET_WM_PID, and the un-maximise request.
-#include "display/x11_window_hints.h"
+#include "window/x11_window_hints.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,9 +8,9 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include "display/window_state.h"
+#include "window/window_state.h"
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool window_drop_maximised() {
   return true;
 }
 
-}  // namespace display
+}  // namespace window

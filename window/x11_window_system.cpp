@@ -6,15 +6,15 @@
 
 #include <cstdio>
 
-#include "display/terminal_box.h"
-#include "display/window_system.h"
-#include "display/x11_dialog.h"
-#include "display/x11_window_hints.h"
-#include "display/x11_window_hooks.h"
+#include "window/terminal_box.h"
+#include "window/window_system.h"
+#include "window/x11_dialog.h"
+#include "window/x11_window_hints.h"
+#include "window/x11_window_hooks.h"
 #include "platform/x11_connection.h"
 #include "runtime/base/process_exit.h"
 
-namespace display {
+namespace window {
 
 namespace {
 
@@ -92,4 +92,4 @@ void window_system_tick() {
   key_listener_poll();
 }
 
-}  // namespace display
+}  // namespace window

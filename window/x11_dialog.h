@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/x11_connection.h"
 
-namespace display {
+namespace window {
 
 // x11_message_box's answer when no display connection could be opened, or when the server
 // went away while the box was open.
@@ -46,4 +46,4 @@ struct dialog_layout {
 // (tests use it to aim mouse clicks). The caller keeps `dpy`.
 dialog_layout x11_dialog_layout(Display* dpy, const char* text, uint32_t style);
 
-}  // namespace display
+}  // namespace window

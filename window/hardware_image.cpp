@@ -1,16 +1,16 @@
 // Hardware images: the records, the texture upload with its fallbacks, and their release.
-#include "display/hardware_image.h"
+#include "window/hardware_image.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
 
 #include <cstring>
 
-#include "display/gl_draw.h"
+#include "window/gl_draw.h"
 #include "runtime/containers/runtime_lists.h"
 #include "runtime/base/errors.h"
 
-namespace display {
+namespace window {
 
 int64_t software_screen_hardware_frame = 0;
 bool force_power_of_two = false;
@@ -168,4 +168,4 @@ void free_hardware_img(int64_t index, int32_t /*caller*/) {
   rt::list_remove(rt::hardware_image_list, index);
 }
 
-}  // namespace display
+}  // namespace window
