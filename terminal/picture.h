@@ -31,12 +31,13 @@ struct picture_changes {
   bool cursor_visible = false;
 };
 
-// compose_entry of the terminal (display_thread, in the composition slot): reads the
-// visible text page and adds every cell that differs from the last composition (all of them
-// when compare_valid is 0, or the size, the first 16 palette entries or blink_enabled
-// changed) to the changes waiting for the terminal's thread, together with the cursor; sets
-// compare_valid. Changes not yet taken merge: a cell changed twice is handed over once, so a
-// busy run never queues more than one page. Holds the hand-over lock only to merge.
+// The terminal's composer (front_end::compose; display_thread, in the composition slot):
+// reads the visible text page and adds every cell that differs from the last composition
+// (all of them when compare_valid is 0, or the size, the first 16 palette entries or
+// blink_enabled changed) to the changes waiting for the terminal's thread, together with the
+// cursor; sets compare_valid. Changes not yet taken merge: a cell changed twice is handed
+// over once, so a busy run never queues more than one page. Holds the hand-over lock only to
+// merge.
 void picture_compose();
 
 // The terminal's thread: moves the waiting changes into `out` (its cells replaced) and

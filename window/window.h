@@ -25,7 +25,7 @@ constexpr unsigned kRedrawSleepMs = 4;   // slept inside each redraw tick
 // window can be shown (no X display) the process ends here with status 1 and a message
 // saying what to do (window_system_check).
 void window_front_end_install();
-// The front end's stop (rt::front_end_stop): parks window_thread at its next stop point,
+// The front end's stop (front_end::stop): parks window_thread at its next stop point,
 // where it lets go of the GL context, and returns once it is parked; between set-up steps
 // that is always waited for, in the main loop for at most 2 s (a modal box may hold the
 // thread). True when the window library's exit handlers may then tear it down on the
@@ -36,7 +36,7 @@ bool window_stop();
 
 // Creates the window and runs it: the window library with the process arguments, the
 // display mode (impossible: the process ends with status 1), a 640x400 window at 0,0
-// titled "Untitled" (window_ready and main_window set), GLEW (an error is shown in an
+// titled "Untitled" (window_ready and window_id set), GLEW (an error is shown in an
 // "Alert" box and start-up goes on; framebuffer-object support recorded), the close
 // request, destruction and focus hooks, the key listener (Pause, Break, Scroll Lock), the
 // window's size hints and names for the window manager, the callbacks, then the main loop.

@@ -16,7 +16,7 @@ extern std::atomic<int32_t> event_flag;
 // timer_thread, main_routine after each typed answer.
 extern std::atomic<uint8_t> stop_request;
 // Writer: keyboard side (Pause chord sets bit 0, the next key clears it).
-// Readers: statement_event, the window's drawing.
+// Readers: statement_event, the front end's composer (the window's drawing).
 extern std::atomic<uint8_t> suspend_flag;
 // Writers: program_end, error_report (answer No), the stop chords. Reader: display_thread.
 extern std::atomic<uint8_t> program_ended;
@@ -33,18 +33,19 @@ constexpr int32_t kDisplayThreadBit = 4;
 extern std::atomic<int32_t> threads_begun;
 // Never changed here; display_thread passes it to exit.
 extern std::atomic<int32_t> exit_code;
-// Writer: window_thread just before it starts display_thread. Reader: screen-mode changes.
+// Writer: start_threads just before it begins display_thread. Reader: screen-mode changes.
 extern std::atomic<int32_t> display_started;
-// Writer: window_thread once the window exists. Readers: window-dependent operations.
+// Writer: the window front end once its window exists. Readers: window-dependent operations.
 extern std::atomic<int32_t> window_ready;
-// Writers: the window side on a close request, and the stop signals (SIGINT, SIGTERM,
-// SIGHUP) through the platform's handler; both OR in bit 0. Reader: display_thread.
+// Writers: a front end on a close request (the window's close button, a lost terminal, the
+// end of batch input), and the stop signals (SIGINT, SIGTERM, SIGHUP) through the
+// platform's handler; each ORs in bit 0. Reader: display_thread.
 extern std::atomic<int32_t> exit_request;
 // Writers: the platform's display connections, through the route set at start-up, when the
 // display's server has gone; the window when its library cannot go on. Reader:
 // display_thread (the orderly exit, with status 1).
 extern std::atomic<int32_t> display_lost;
-// Writer: program_end clears it; nothing sets it. Readers: display_thread, the window side.
+// Writer: program_end clears it; nothing sets it. Readers: display_thread, the front end.
 extern std::atomic<int32_t> exit_claimed;
 // Writers: program_end (1), the line editor. Reader: display_thread (compose when nonzero).
 extern std::atomic<int32_t> auto_display;

@@ -1,17 +1,19 @@
 // The one way out of the process: every end (the orderly exit, a critical error, a display
-// that cannot be used) asks the front end to stop first, then exits once.
+// that cannot be used, a terminal that cannot be drawn on) parks the runtime's threads, asks
+// the front end to stop, then exits once.
 #pragma once
 
 #include <atomic>
 
 namespace rt {
 
-// Ends the process with `code`, or with the front end's exit status when it asks for one. The first caller
-// asks the other runtime threads to stop (stop_request) and waits until each is parked or
-// gone, stops the front end (front_end::stop), and exits, running the exit handlers on its thread alone: none
-// when a runtime thread did not park in time, when the front end says they cannot run, or
-// when the display's server has gone (display_lost). A later caller on another thread
-// waits there for the end and never returns. Any thread.
+// Ends the process with `code`, or with the front end's exit status when it asks for one
+// (front_end::exit_status). The first caller asks the other runtime threads to stop
+// (stop_request) and waits until each is parked or gone, stops the front end
+// (front_end::stop), and exits, running the exit handlers on its thread alone: none when a
+// runtime thread did not park in time, when the front end says they cannot run, or when the
+// display's server has gone (display_lost). A later caller on another thread waits there for
+// the end and never returns. Any thread.
 [[noreturn]] void end_process(int code);
 
 // The runtime thread the caller is, as its exit_acknowledged bit; 0 on any other thread.

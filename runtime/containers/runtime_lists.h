@@ -15,7 +15,7 @@ constexpr uint64_t kDisplayRecordSize = 112;
 
 constexpr int64_t kDefaultMouseIndex = 1;  // the default mouse, added by runtime_lists_create
 
-// Set by window_thread in start-up, before the other threads exist; later only read as
+// Set by the front end's thread in start-up, before the other threads exist; later only read as
 // pointers. Only hardware_image_list is locked and may be changed from several threads.
 extern item_list* mouse_input_list;     // mouse input state; item 1 is the default mouse
 extern item_list* special_handle_list;  // records behind negative file numbers
@@ -27,7 +27,7 @@ extern item_list* display_record_list;  // display-side records that refer to ha
 // Creates the six lists (deleting any made by an earlier call, for tests) and adds the
 // default mouse as item 1 of mouse_input_list. False when a list, a lock or the default mouse
 // could not be had; every list that could be made is still installed, the others are null.
-// window_thread, before any other thread uses the lists.
+// the front end's thread, before any other thread uses the lists.
 bool runtime_lists_create();
 
 }  // namespace rt

@@ -1,5 +1,5 @@
-// Start-up on window_thread: the runtime tables, the recorded directories and command line,
-// the clock base, then the threads.
+// Start-up on the front end's thread: the runtime tables, the recorded directories and
+// command line, the clock base, then the threads.
 #include "runtime/front_end.h"
 #include "runtime/frame/startup.h"
 

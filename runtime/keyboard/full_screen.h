@@ -14,7 +14,7 @@ constexpr int32_t kFullScreenStretched = 1;
 constexpr int32_t kFullScreenAspect = 2;     // aspect ratio kept, bars beside the frame
 
 // Writer: the window's drawing once a request is carried out. Readers: the drawing,
-// compute_destination, full_screen_step. Both run on window_thread; atomic so tests and
+// compute_destination, full_screen_step. Both run on the front end's thread; atomic so tests and
 // other threads may look.
 extern std::atomic<int32_t> full_screen_state;
 // Writers: full_screen_step (a new state differing from full_screen_state, or
@@ -31,7 +31,7 @@ extern std::atomic<uint8_t> graphics_full_redraw;
 // (0,0). Starts from the pending request, or from full_screen_state when none is pending;
 // stores the new smoothing choice, requests the new state when it differs from
 // full_screen_state (and withdraws a pending request when it does not), and sets
-// graphics_full_redraw. window_thread.
+// graphics_full_redraw. The front end's thread.
 void full_screen_step();
 
 // Start values: windowed, no request, no smoothing.

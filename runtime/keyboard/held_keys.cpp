@@ -1,4 +1,4 @@
-// held_keys: the keys down now, shared by window_thread and display_thread under one lock.
+// held_keys: the keys down now, shared by the front end's thread and display_thread under one lock.
 #include <cstdlib>
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// The key ring in emulated_memory: one producer (window_thread), one consumer
+// The key ring in emulated_memory: one producer (the front end's thread), one consumer
 // (program_thread), no lock. Each side alone writes its own index byte; slots are written
 // before the tail that publishes them and read before the head that frees them.
 #include <atomic>

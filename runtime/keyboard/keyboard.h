@@ -1,6 +1,7 @@
 // The keyboard: key codes, the key-down and key-up handlers with their chords, held_keys,
-// the key ring in emulated_memory, inkey_text, and the lock-key state. The window layer
-// reports keys here; nothing in this header depends on the window library.
+// the key ring in emulated_memory, inkey_text, and the lock-key state. A front end reports
+// its keys here, as the window library would report them (its modifier bits and special key
+// numbers are the reports' format); nothing here calls any front end.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ constexpr int32_t kStateScrollLockOn = 200011;
 constexpr int32_t kStateInsertOn = 200012;
 constexpr int32_t kStateKeyZero = 200013;  // stands for key code 0 inside held_keys
 
-// ---- What the window layer's key callbacks call (window_thread).
+// ---- What a front end's key reports call (the front end's thread).
 
 // Modifier mask bits as the window library reports them with its key callbacks.
 constexpr int kGlutModifierShift = 1;
@@ -66,30 +67,30 @@ int32_t glut_special_to_key(int n);
 // (Break, Ctrl+Scroll Lock, Alt+F4: program_ended), the pause chords (Pause, Ctrl+Num Lock:
 // bit 0 of suspend_flag and event_flag; the next key press only clears the pause), Alt+Enter
 // (full_screen_step), and otherwise translates the key with key_translation_table and queues
-// the pair in the key ring. Callers: window_thread (the callbacks and the key listener),
+// the pair in the key ring. Callers: the front end's thread (the callbacks and the key listener),
 // display_thread (lock_keys_sync; Caps Lock only, which never reaches the ring), start-up.
-// Only window_thread may report keys that queue pairs: the ring has a single producer.
+// Only the front end's thread may report keys that queue pairs: the ring has a single producer.
 // A negative code is no key and changes nothing.
 void key_down_event(int32_t code);
 // key_down_event for a report that carries the Ctrl state of the key's own moment: Ctrl
 // counts as held exactly when `ctrl_down` is true, whatever held_keys says. The window's key
 // listener reads its keys apart from the window library's, so the library's reports of Ctrl
 // may have been taken before or after the key (a quick Ctrl+Scroll Lock is often over
-// before the listener looks). window_thread.
+// before the listener looks). The front end's thread.
 void key_down_event_ctrl(int32_t code, bool ctrl_down);
 // The pairs the key ring holds at most.
 constexpr uint32_t kKeyRingPairs = 15;
-// How many more pairs the key ring takes now (0 to kKeyRingPairs). A key that finds no room is dropped,
-// as a full keyboard buffer drops it. The room only grows until the producer (window_thread,
-// or the front end that reports keys) queues again, so a producer that waits for room
-// before each key loses none. Any thread.
+// How many more pairs the key ring takes now (0 to kKeyRingPairs). A key that finds no room
+// is dropped, as a full keyboard buffer drops it. The room only grows until the producer (the
+// front end's thread) queues again, so a producer that waits for room before each key loses
+// none. Any thread.
 uint32_t key_ring_room();
 // A key went up: removes it from held_keys. Never touches the ring. Negative: nothing.
 // Num Lock's release changes nothing either: Num Lock stands in held_keys for its toggle.
 void key_up_event(int32_t code);
 
 // ---- held_keys: the keys down now, each once, in order of pressing. Safe to call from any
-// thread (window_thread and display_thread change it).
+// thread (the front end's thread and display_thread change it).
 bool key_held(int32_t code);
 void held_keys_add(int32_t code);
 void held_keys_remove(int32_t code);
@@ -104,9 +105,9 @@ rt_string* inkey_text();
 
 // ---- Lock keys and start-up.
 
-// Start-up on window_thread, before program_thread exists: records the toggled lock keys and
-// the held Scroll Lock, Shift, Ctrl and Alt keys from the platform's key state, then empties
-// the ring.
+// Start-up on the front end's thread, before program_thread exists: records the toggled lock
+// keys and the held Scroll Lock, Shift, Ctrl and Alt keys from the front end's key state
+// (front_end::key_state), then empties the ring.
 void keyboard_state_init();
 // display_thread, on the loop's passes that compose no frame: brings Scroll Lock (the state
 // kept in held_keys), Caps Lock and Num Lock in line with the platform's toggles. A change
@@ -115,7 +116,7 @@ void keyboard_state_init();
 // window reports every Num Lock press itself (it pauses with Ctrl, it ends a pause) and a
 // second report of the same press must not count again.
 void lock_keys_sync();
-// window_thread, before a key that came after the window gained or lost the keyboard focus
+// the front end's thread, before a key that came after the window gained or lost the keyboard focus
 // is reported: the releases of keys let go while another window had the focus never
 // arrive, so every modifier (Shift, Ctrl, Alt, either side) and Scroll Lock still in
 // held_keys that the platform's key state says is not down now is reported released;

@@ -14,7 +14,7 @@ struct held_key_list {
   uint32_t count;
   uint32_t capacity;
 };
-// Writers: window_thread (key events), display_thread (lock_keys_sync), start-up. Readers:
+// Writers: the front end's thread (key events), display_thread (lock_keys_sync), start-up. Readers:
 // the same. Every access holds held_keys_lock.
 extern std::mutex held_keys_lock;
 extern held_key_list held_keys;
@@ -37,8 +37,8 @@ constexpr uint8_t kKeyRingFirstSlot = 0x1E;  // head and tail run 0x1E, 0x20, ..
 constexpr uint8_t kKeyRingEnd = 0x3E;        // one past the last slot: wraps to the first
 constexpr int kKeyRingCapacity = 15;
 
-// The single producer (window_thread): writes the slot at tail, then publishes the advanced
-// tail with release ordering. False when the ring is full: the pair is dropped.
+// The single producer (the front end's thread): writes the slot at tail, then publishes the
+// advanced tail with release ordering. False when the ring is full: the pair is dropped.
 bool key_ring_push(uint8_t character, uint8_t scan);
 // The single consumer (program_thread): reads the slot at head after an acquire load of tail,
 // then publishes the advanced head in one release store. False when the ring is empty.

@@ -11,8 +11,8 @@ constexpr int kEgaColours = 64;
 constexpr int kTextColours = 16;  // palette entries a text page uses
 constexpr uint32_t kOpaque = 0xFF000000;
 
-// 0xAARRGGBB, alpha 0xFF in every entry once palettes_load has run. Written by window_thread
-// at start-up; read-only afterwards.
+// 0xAARRGGBB, alpha 0xFF in every entry once palettes_load has run. Written by the front
+// end's thread at start-up; read-only afterwards.
 extern uint32_t default_palette[kPaletteEntries];  // 16 colours, 16 greys, 216 hues, 8 black
 extern uint32_t ega_palette[kEgaColours];          // the 64 colours of the 6-bit colour cube
 

@@ -87,7 +87,8 @@ struct screen_image {
 };
 
 // ---- Font metrics, indexed by font number 0..kFontSlots-1 (32 and up: loaded fonts).
-// Written by window_thread at start-up before any other thread exists; read-only afterwards.
+// Written by the front end's thread at start-up before any other thread exists; read-only
+// afterwards.
 constexpr int kFontSlots = 49;
 constexpr uint32_t kFontTextPage = 0x10;   // font_flags: text pages accept the font
 constexpr uint32_t kFontCodePoints = 0x20; // font_flags: text given as 4-byte code points
