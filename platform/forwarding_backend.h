@@ -39,6 +39,7 @@ class forwarding_backend : public services {
   mutex_handle create_mutex() override { return real_.create_mutex(); }
   void wait_mutex(mutex_handle m) override { real_.wait_mutex(m); }
   void release_mutex(mutex_handle m) override { real_.release_mutex(m); }
+  void destroy_mutex(mutex_handle m) override { real_.destroy_mutex(m); }
   bool begin_thread(void (*proc)(void*), void* arg) override {
     return real_.begin_thread(proc, arg);
   }

@@ -144,6 +144,8 @@ class services {
   virtual mutex_handle create_mutex() = 0;
   virtual void wait_mutex(mutex_handle m) = 0;  // waits without a time limit
   virtual void release_mutex(mutex_handle m) = 0;
+  // Destroys a mutex that nobody holds or waits for any more; null is ignored.
+  virtual void destroy_mutex(mutex_handle m) = 0;
 
   // ---- Threads, time and the process.
   // Starts `proc(arg)` on a new thread at normal priority. False when no thread could be made.

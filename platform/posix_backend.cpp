@@ -96,6 +96,13 @@ void posix_backend::release_mutex(mutex_handle m) {
   if (m) pthread_mutex_unlock(static_cast<pthread_mutex_t*>(m));
 }
 
+void posix_backend::destroy_mutex(mutex_handle m) {
+  if (!m) return;
+  auto* mutex = static_cast<pthread_mutex_t*>(m);
+  pthread_mutex_destroy(mutex);
+  delete mutex;
+}
+
 bool posix_backend::begin_thread(void (*proc)(void*), void* arg) {
   auto* start = new (std::nothrow) thread_start{proc, arg};
   if (!start) return false;

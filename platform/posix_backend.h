@@ -28,6 +28,7 @@ class posix_backend final : public services {
   mutex_handle create_mutex() override;
   void wait_mutex(mutex_handle m) override;
   void release_mutex(mutex_handle m) override;
+  void destroy_mutex(mutex_handle m) override;
   bool begin_thread(void (*proc)(void*), void* arg) override;
   void sleep_ms(uint32_t ms) override;
   int64_t clock_ms() override;

@@ -162,6 +162,11 @@ void scripted_backend::release_mutex(mutex_handle m) {
   real_.release_mutex(m);
 }
 
+void scripted_backend::destroy_mutex(mutex_handle m) {
+  enter(call::destroy_mutex, {});
+  real_.destroy_mutex(m);
+}
+
 bool scripted_backend::begin_thread(void (*proc)(void*), void* arg) {
   if (enter(call::begin_thread, {})) return false;
   return real_.begin_thread(proc, arg);

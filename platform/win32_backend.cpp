@@ -186,6 +186,10 @@ void win32_backend::release_mutex(mutex_handle m) {
   if (m) ReleaseMutex(static_cast<HANDLE>(m));
 }
 
+void win32_backend::destroy_mutex(mutex_handle m) {
+  if (m) CloseHandle(static_cast<HANDLE>(m));
+}
+
 bool win32_backend::begin_thread(void (*proc)(void*), void* arg) {
   auto* start = new (std::nothrow) thread_start{proc, arg};
   if (!start) return false;

@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <vector>
 
 #include "runtime/base/errors.h"
 
@@ -37,22 +35,9 @@ void* list_alloc(size_t count, size_t size) {
   return std::calloc(count, size);
 }
 
-// Mutexes of deleted lists. The platform has no call that closes a mutex, so a deleted
-// list's mutexes wait here for the next lock_new instead of being lost. The vector is never
-// destroyed, so the handles stay reachable through the process exit.
-std::mutex retired_mutexes_lock;
-
-std::vector<platform::mutex_handle>& retired_mutexes() {  // guarded by retired_mutexes_lock
-  static auto* handles = new std::vector<platform::mutex_handle>;
-  return *handles;
-}
-
 void lock_delete(lock_ref* lock) {
   if (!lock) return;
-  {
-    std::lock_guard<std::mutex> guard(retired_mutexes_lock);
-    retired_mutexes().push_back(lock->handle);
-  }
+  platform::os().destroy_mutex(lock->handle);
   std::free(lock);
 }
 
@@ -268,21 +253,11 @@ int64_t list_index_of(const item_list* list, const void* record) {
 }
 
 lock_ref* lock_new() {
-  platform::mutex_handle handle = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(retired_mutexes_lock);
-    std::vector<platform::mutex_handle>& retired = retired_mutexes();
-    if (!retired.empty()) {
-      handle = retired.back();
-      retired.pop_back();
-    }
-  }
-  if (!handle) handle = platform::os().create_mutex();
+  const platform::mutex_handle handle = platform::os().create_mutex();
   if (!handle) return nullptr;
   auto* lock = static_cast<lock_ref*>(std::malloc(sizeof(lock_ref)));
   if (!lock) {
-    std::lock_guard<std::mutex> guard(retired_mutexes_lock);
-    retired_mutexes().push_back(handle);
+    platform::os().destroy_mutex(handle);
     return nullptr;
   }
   lock->handle = handle;

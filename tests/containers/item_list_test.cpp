@@ -199,15 +199,18 @@ TEST_F(list_test, locked_list_takes_its_locks_and_an_unlocked_one_none) {
 
 TEST_F(list_test, locked_list_is_not_made_without_its_mutexes) {
   platform::scripted_backend& os = xytest::scripted();
-  os.fail(platform::call::create_mutex, 1, platform::kErrorNotEnoughMemory, true);
-  // Mutexes of deleted lists may still be handed out; once they are used up, creation fails.
-  rt::item_list* list = nullptr;
-  for (int i = 0; i < 100 && (list = rt::list_new_locked(8)) != nullptr; ++i) {
-    lists_.push_back(list);
-    EXPECT_NE(list->add_lock, nullptr);
-    EXPECT_NE(list->free_lock, nullptr);
-  }
-  EXPECT_EQ(list, nullptr);
+  os.fail(platform::call::create_mutex, 2, platform::kErrorNotEnoughMemory);
+  EXPECT_EQ(rt::list_new_locked(8), nullptr) << "made with one of its two mutexes";
+  EXPECT_EQ(os.count(platform::call::destroy_mutex), 1) << "the one made is not destroyed";
+}
+
+// A deleted list's mutexes are destroyed with it: lists made and deleted again and again
+// leave no mutex behind.
+TEST_F(list_test, a_deleted_list_destroys_its_mutexes) {
+  platform::scripted_backend& os = xytest::scripted();
+  for (int i = 0; i < 3; ++i) rt::list_delete(rt::list_new_locked(8));
+  EXPECT_EQ(os.count(platform::call::create_mutex), 6);
+  EXPECT_EQ(os.count(platform::call::destroy_mutex), 6);
 }
 
 TEST_F(list_test, list_new_fails_cleanly_when_memory_runs_out) {
