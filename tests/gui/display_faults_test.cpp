@@ -213,7 +213,7 @@ TEST_F(DisplayFaults, TheWindowDestroyedFromOutsideEndsTheRunLikeTheCloseButton)
       }
       ASSERT_TRUE(program->wait_for_end(kEndLimit).has_value())
           << "still running " << kEndLimit.count() << " s after its window was destroyed";
-      EXPECT_EQ(program->describe(), "status 0");
+      EXPECT_EQ(program->describe(), "status 0") << standard_error();
       const std::string written = long_output();
       EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size() << " bytes";
       if (when == moment::mid_run) {
