@@ -30,7 +30,6 @@
 #include "batch/batch.h"
 #include "runtime/base/process_exit.h"
 #include "runtime/frame/startup.h"
-#include "runtime/front_end.h"
 #include "tool/main_routine.h"
 #endif
 
@@ -47,6 +46,7 @@
 #include "bench/tool_bench.h"
 #include "platform/forwarding_backend.h"
 #include "platform/platform.h"
+#include "runtime/front_end.h"
 
 namespace {
 
