@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "batch/batch.h"
-#include "window/window.h"
-#include "window/window_system.h"
 #include "platform/platform.h"
 #include "runtime/frame/startup.h"
 #include "terminal/terminal.h"
 #include "tool/main_routine.h"
+#include "window/window.h"
+#include "window/window_system.h"
 
 namespace {
 

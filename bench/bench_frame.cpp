@@ -11,10 +11,10 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "runtime/base/errors.h"
-#include "runtime/frame/display_slot.h"
 #include "runtime/base/emulated_memory.h"
+#include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
 #include "runtime/screen/palettes.h"

@@ -10,13 +10,13 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "window/window.h"
-#include "runtime/frame/statements.h"
-#include "runtime/frame/display_slot.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
+#include "runtime/frame/statements.h"
 #include "runtime/screen/print.h"
 #include "runtime/strings/strings.h"
+#include "window/window.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "platform/platform.h"
 #include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
-#include "runtime/files/file_ops.h"
 #include "runtime/base/flags.h"
+#include "runtime/files/file_ops.h"
 #include "runtime/frame/program_end.h"
 #include "runtime/frame/startup.h"
+#include "runtime/frame/statements.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/line_input.h"
 #include "runtime/numbers/conversion.h"

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "window/gl_draw.h"
-#include "runtime/containers/runtime_lists.h"
 #include "runtime/base/errors.h"
+#include "runtime/containers/runtime_lists.h"
+#include "window/gl_draw.h"
 
 namespace window {
 

@@ -6,8 +6,8 @@
 
 #include <GL/freeglut.h>
 
-#include "window/window_system.h"
 #include "runtime/keyboard/keyboard.h"
+#include "window/window_system.h"
 
 namespace window {
 

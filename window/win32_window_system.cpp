@@ -11,10 +11,10 @@
 #include <cstring>
 #include <thread>
 
-#include "window/window_system.h"
 #include "platform/win32_backend.h"
 #include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
+#include "window/window_system.h"
 
 namespace window {
 

@@ -15,17 +15,17 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "window/gl_draw.h"
-#include "window/hardware_image.h"
-#include "window/key_callbacks.h"
-#include "window/window_state.h"
-#include "window/window_system.h"
 #include "platform/platform.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
 #include "runtime/base/process_exit.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/full_screen.h"
+#include "window/gl_draw.h"
+#include "window/hardware_image.h"
+#include "window/key_callbacks.h"
+#include "window/window_state.h"
+#include "window/window_system.h"
 
 namespace window {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "window/window_system.h"
 #include "platform/x11_connection.h"
+#include "window/window_system.h"
 
 namespace window {
 

@@ -6,13 +6,13 @@
 
 #include <cstdio>
 
+#include "platform/x11_connection.h"
+#include "runtime/base/process_exit.h"
 #include "window/terminal_box.h"
 #include "window/window_system.h"
 #include "window/x11_dialog.h"
 #include "window/x11_window_hints.h"
 #include "window/x11_window_hooks.h"
-#include "platform/x11_connection.h"
-#include "runtime/base/process_exit.h"
 
 namespace window {
 

@@ -3,9 +3,9 @@
 #include "runtime/frame/program_end.h"
 
 #include "platform/platform.h"
-#include "runtime/frame/statements.h"
-#include "runtime/files/file_ops.h"
 #include "runtime/base/flags.h"
+#include "runtime/files/file_ops.h"
+#include "runtime/frame/statements.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/pages.h"

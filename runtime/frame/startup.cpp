@@ -1,19 +1,19 @@
 // Start-up on the front end's thread: the runtime tables, the recorded directories and
 // command line, the clock base, then the threads.
-#include "runtime/front_end.h"
 #include "runtime/frame/startup.h"
 
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
-#include "runtime/containers/runtime_lists.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/emulated_memory.h"
 #include "runtime/base/flags.h"
 #include "runtime/base/process_exit.h"
-#include "runtime/frame/timers.h"
+#include "runtime/containers/runtime_lists.h"
 #include "runtime/files/file_ops.h"
+#include "runtime/frame/statements.h"
+#include "runtime/frame/timers.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/builtin_images.h"
 #include "runtime/screen/image_table.h"

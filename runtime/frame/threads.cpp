@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "runtime/files/file_ops.h"
-#include "runtime/frame/display_slot.h"
 #include "runtime/base/flags.h"
 #include "runtime/base/process_exit.h"
+#include "runtime/files/file_ops.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/timers.h"
 #include "runtime/keyboard/keyboard.h"

@@ -1,6 +1,5 @@
 // input_statement: the line editor on the output page, with its check after every key and
 // the take-back of a refused key by redrawing the line over a snapshot of the page.
-#include "runtime/front_end.h"
 #include "runtime/keyboard/line_input.h"
 
 #include <string>
@@ -9,6 +8,7 @@
 #include "platform/platform.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/input_fields.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/images.h"

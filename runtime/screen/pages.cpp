@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "runtime/base/errors.h"
 #include "runtime/base/emulated_memory.h"
+#include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
 #include "runtime/screen/image_table.h"
 

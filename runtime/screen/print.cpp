@@ -1,9 +1,9 @@
 // Printing on text pages: the control bytes, wrapping, scrolling and clearing.
-#include "runtime/front_end.h"
 #include "runtime/screen/print.h"
 
 #include "platform/platform.h"
 #include "runtime/base/errors.h"
+#include "runtime/front_end.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
 

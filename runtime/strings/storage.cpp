@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/errors.h"
 #include "runtime/base/emulated_memory.h"
+#include "runtime/base/errors.h"
 #include "runtime/strings/strings.h"
 
 namespace rt {

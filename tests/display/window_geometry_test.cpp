@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/keyboard/full_screen.h"
 #include "window/gl_draw.h"
 #include "window/hardware_image.h"
 #include "window/window_state.h"
-#include "runtime/keyboard/full_screen.h"
 
 namespace {
 

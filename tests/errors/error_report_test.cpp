@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/statements.h"
 #include "tests/support/scripted.h"
 
 namespace {

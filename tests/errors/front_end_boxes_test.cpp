@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/statements.h"
 #include "runtime/front_end.h"
 #include "tests/support/scripted.h"
 

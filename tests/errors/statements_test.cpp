@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/statements.h"
 #include "tests/support/scripted.h"
 
 namespace {

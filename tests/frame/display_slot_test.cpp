@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/frame/display_slot.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/screen/screen_image.h"
 #include "tests/support/scripted.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "runtime/frame/statements.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/files/file_table.h"
 #include "runtime/frame/program_end.h"
 #include "runtime/frame/startup.h"
+#include "runtime/frame/statements.h"
 #include "tests/input/editor_fixture.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/scripted.h"
+#include "tests/support/temp_dir.h"
 
 namespace xytest {
 namespace {

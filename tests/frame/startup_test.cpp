@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/flags.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
+#include "runtime/frame/statements.h"
 #include "tests/support/scripted.h"
 #include "tests/support/temp_dir.h"
 #include "tool/main_routine.h"

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <thread>
 
-#include "window/window_system.h"
 #include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/statements.h"
 #include "runtime/front_end.h"
 #include "tests/gui/x11_harness.h"
 #include "tests/support/scripted.h"
+#include "window/window_system.h"
 
 namespace {
 

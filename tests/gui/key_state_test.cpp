@@ -5,9 +5,9 @@
 
 #include <X11/XKBlib.h>
 
-#include "window/window_system.h"
 #include "platform/platform.h"
 #include "tests/gui/x11_harness.h"
+#include "window/window_system.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "window/window_system.h"
-#include "window/x11_dialog.h"
 #include "platform/platform.h"
 #include "tests/gui/x11_harness.h"
+#include "window/window_system.h"
+#include "window/x11_dialog.h"
 
 namespace {
 

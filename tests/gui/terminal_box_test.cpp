@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform.h"
 #include "window/terminal_box.h"
 #include "window/window_system.h"
-#include "platform/platform.h"
 
 namespace {
 

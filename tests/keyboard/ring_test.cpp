@@ -2,8 +2,8 @@
 // releases, auto-repeat and a pending error.
 #include <gtest/gtest.h>
 
-#include "runtime/base/errors.h"
 #include "runtime/base/emulated_memory.h"
+#include "runtime/base/errors.h"
 #include "tests/keyboard/keyboard_fixture.h"
 
 namespace xytest {

@@ -10,9 +10,9 @@
 
 #include "display/code_page_437.h"
 #include "platform/platform.h"
-#include "runtime/front_end.h"
 #include "runtime/frame/program_end.h"
 #include "runtime/frame/startup.h"
+#include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/pages.h"
 #include "runtime/screen/screen_image.h"

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "runtime/frame/statements.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/frame/display_slot.h"
 #include "runtime/frame/startup.h"
+#include "runtime/frame/statements.h"
 
 namespace {
 

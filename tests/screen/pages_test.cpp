@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files/file_ops.h"
 #include "runtime/base/emulated_memory.h"
+#include "runtime/files/file_ops.h"
 #include "runtime/frame/startup.h"
 #include "runtime/screen/builtin_images.h"
 #include "runtime/screen/images.h"

@@ -8,8 +8,8 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "runtime/frame/display_slot.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/display_slot.h"
 #include "runtime/screen/images.h"
 #include "tests/screen/screen_testing.h"
 #include "tests/support/scripted.h"

@@ -2,10 +2,10 @@
 // benchmarks start their runs with the same steps as the tests.
 #pragma once
 
-#include "runtime/base/errors.h"
-#include "runtime/frame/statements.h"
 #include "runtime/base/emulated_memory.h"
+#include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
+#include "runtime/frame/statements.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "runtime/files/file_table.h"
 #include "runtime/base/emulated_memory.h"
 #include "runtime/base/flags.h"
+#include "runtime/files/file_table.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/keyboard/keyboard_internal.h"
 #include "runtime/screen/image_table.h"

@@ -3,8 +3,8 @@
 // "Alert" boxes name the failure and the GL error. A fault hook stands for the driver.
 #include <GL/glew.h>
 
-#include "window/hardware_image.h"
 #include "tests/window/window_testing.h"
+#include "window/hardware_image.h"
 
 namespace xytest {
 namespace {

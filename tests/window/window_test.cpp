@@ -4,9 +4,9 @@
 #include "tests/window/window_testing.h"
 
 #include "display/glyphs.h"
-#include "window/window_state.h"
 #include "runtime/base/errors.h"
 #include "runtime/screen/print.h"
+#include "window/window_state.h"
 
 namespace xytest {
 namespace {

@@ -22,11 +22,9 @@
 
 #include "display/compose.h"
 #include "display/frame_table.h"
-#include "window/window.h"
-#include "window/window_system.h"
+#include "runtime/base/flags.h"
 #include "runtime/containers/runtime_lists.h"
 #include "runtime/frame/display_slot.h"
-#include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 #include "runtime/screen/image_table.h"
 #include "runtime/screen/pages.h"
@@ -34,6 +32,8 @@
 #include "tests/display/frame_picture.h"
 #include "tests/gui/x11_harness.h"
 #include "tests/support/scripted.h"
+#include "window/window.h"
+#include "window/window_system.h"
 
 namespace xytest {
 
