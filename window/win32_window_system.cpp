@@ -11,7 +11,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/win32_backend.h"
 #include "runtime/base/flags.h"
 #include "runtime/keyboard/keyboard.h"
 #include "window/window_system.h"
