@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "display/changed_cells.h"
 #include "display/cursor_shape.h"
 #include "display/frame_table.h"
 #include "display/glyphs.h"
@@ -14,8 +15,6 @@ namespace display {
 
 std::atomic<int32_t> blink_enabled{1};
 std::atomic<int32_t> software_layer{1};
-std::vector<uint8_t> cell_snapshot;
-uint32_t palette_snapshot[rt::kPaletteEntries];
 
 namespace {
 
@@ -98,7 +97,7 @@ struct last_used {
   bool cursor_drawn = false;  // the newest composed frame shows the cursor
 };
 last_used g_last;
-std::vector<uint8_t> g_cells;  // the page's cells as read by this composition
+changed_cells g_page;  // the page's cells and palette, beside the last drawn frame's
 
 // Rows of one glyph: each pixel is the background, or the foreground where the row's mask
 // selects it (bg ^ ((fg ^ bg) & mask)), eight pixels a row, or sixteen when doubled.
@@ -131,10 +130,11 @@ void draw_glyph(uint32_t* at, int stride, const glyph_source& src, uint8_t code,
   }
 }
 
-// True when any cell of `cells` (code and attribute bytes) has the blink bit.
-bool any_blink_bit(const std::vector<uint8_t>& cells) {
-  for (size_t i = 1; i < cells.size(); i += 2) {
-    if ((cells[i] & kBlinkBit) != 0) return true;
+// True when any cell of the reading has the blink bit.
+bool any_blink_bit(const changed_cells& page) {
+  const size_t count = static_cast<size_t>(page.width()) * page.height();
+  for (size_t i = 0; i < count; ++i) {
+    if ((page.attribute(i) & kBlinkBit) != 0) return true;
   }
   return false;
 }
@@ -160,26 +160,9 @@ bool compose_text_page(pixel_frame* frame) {
   const int frame_w = cols * cell_w;
   const int frame_h = rows * cell_h;
 
-  int compare = rt::compare_valid.load();
-  const size_t cell_bytes = static_cast<size_t>(cols) * rows * 2;
-  if (cell_snapshot.size() != cell_bytes) {
-    cell_snapshot.assign(cell_bytes, 0);
-    compare = 0;
-  }
-  if (software_layer.load() == 0 && compare == 1) return false;
-
-  uint32_t palette[rt::kPaletteEntries];
-  rt::palette_read(*page, palette);
-  if (compare == 0) {
-    std::memcpy(palette_snapshot, palette, sizeof palette);
-  } else if (std::memcmp(palette_snapshot, palette, sizeof palette) != 0) {
-    std::memcpy(palette_snapshot, palette, sizeof palette);
-    compare = 0;
-  }
-
-  g_cells.resize(cell_bytes);
-  rt::cells_read(*page, g_cells.data());
-  bool changed = compare == 1 && std::memcmp(g_cells.data(), cell_snapshot.data(), cell_bytes);
+  g_page.read(*page, rt::kPaletteEntries);
+  if (software_layer.load() == 0 && !g_page.whole()) return false;
+  bool all = g_page.whole();  // every cell is drawn, none kept from the previous frame
 
   const int phase = (rt::composition_count.load() & rt::kPhaseBit) != 0 ? 1 : 0;
   const rt::cursor_state cursor = rt::cursor_read(*page);
@@ -191,17 +174,12 @@ bool compose_text_page(pixel_frame* frame) {
   const bool cursor_moved = cursor_x != g_last.cursor_x || cursor_y != g_last.cursor_y;
   const cursor_band band = cursor_lines(cursor.start, cursor.end, cell_h);
   const bool cursor_drawn = cursor.visible != 0 && phase == 1 && !band.empty();
-  if (compare == 1) {
-    // A phase change alters pixels only where a cell has the blink bit or where the cursor
-    // is drawn now or was in the newest frame; otherwise the frame would repeat the previous
-    // picture, and it is given back like any unchanged one.
-    const bool phase_shows = (blink_flipped && any_blink_bit(g_cells)) ||
-                             (cursor_flipped && (cursor_drawn || g_last.cursor_drawn));
-    changed = changed || phase_shows || cursor_moved;
-  } else {
-    changed = true;
-  }
-  if (!changed) {
+  // A phase change alters pixels only where a cell has the blink bit or where the cursor is
+  // drawn now or was in the newest frame; otherwise the frame would repeat the previous
+  // picture, and it is given back like any unchanged one.
+  const bool phase_shows = (blink_flipped && any_blink_bit(g_page)) ||
+                           (cursor_flipped && (cursor_drawn || g_last.cursor_drawn));
+  if (!all && !g_page.any_changed() && !phase_shows && !cursor_moved) {
     g_last.blink_phase = phase;
     g_last.cursor_phase = phase;
     return false;
@@ -209,52 +187,50 @@ bool compose_text_page(pixel_frame* frame) {
 
   frame_reserve(frame, frame_w, frame_h);
   const size_t frame_bytes = static_cast<size_t>(frame_w) * frame_h * 4;
-  if (compare == 1) {
+  if (!all) {
     const pixel_frame* previous = frame_newest_drawn();
     if (previous == nullptr) {
       rt::alert_text(kNoPreviousText);
-      compare = 0;
+      all = true;
     } else if (previous->frame_width != frame_w || previous->frame_height != frame_h) {
-      compare = 0;  // a picture of another size cannot stand under the changed cells
+      all = true;  // a picture of another size cannot stand under the changed cells
     } else {
       std::memcpy(frame->pixels, previous->pixels, frame_bytes);
     }
   }
 
+  const uint32_t* palette = g_page.palette();
   const bool blinking = blink_enabled.load() != 0;
-  const size_t row_bytes = static_cast<size_t>(cols) * 2;
   for (int y = 0; y < rows; ++y) {
     // A row without changed cells, blinking or the cursor keeps the copied pixels.
-    if (compare == 1 && !blink_flipped && y != cursor_y && y != g_last.cursor_y &&
-        std::memcmp(&g_cells[y * row_bytes], &cell_snapshot[y * row_bytes], row_bytes) == 0) {
+    if (!all && !blink_flipped && y != cursor_y && y != g_last.cursor_y &&
+        !g_page.row_changed(y)) {
       continue;
     }
     uint32_t* row_at = frame->pixels + static_cast<ptrdiff_t>(y) * cell_h * frame_w;
     for (int x = 0; x < cols; ++x) {
-      const size_t i = (static_cast<size_t>(y) * cols + x) * 2;
-      const uint8_t code = g_cells[i];
-      const uint8_t attr = g_cells[i + 1];
+      const size_t i = static_cast<size_t>(y) * cols + x;
+      const uint8_t code = g_page.code(i);
+      const uint8_t attr = g_page.attribute(i);
       const bool is_cursor = x == cursor_x && y == cursor_y;
       const bool was_cursor = x == g_last.cursor_x && y == g_last.cursor_y;
       // The cell the cursor moved to is redrawn at once, not only at the next phase change.
-      if (compare == 1 && code == cell_snapshot[i] && attr == cell_snapshot[i + 1] &&
-          ((attr & kBlinkBit) == 0 || !blink_flipped) &&
+      if (!all && !g_page.changed(i) && ((attr & kBlinkBit) == 0 || !blink_flipped) &&
           (!is_cursor || (!cursor_flipped && !cursor_moved)) && (!was_cursor || !cursor_moved)) {
         continue;
       }
-      cell_snapshot[i] = code;
-      cell_snapshot[i + 1] = attr;
       int fg = attr & kForegroundBits;
       const int bg = blinking ? (attr >> kBackgroundShift) & kBlinkBackgroundBits
                               : attr >> kBackgroundShift;
       if (blinking && (attr & kBlinkBit) != 0 && phase == 1) fg = bg;
       uint32_t* cell_at = row_at + x * cell_w;
-      draw_glyph(cell_at, frame_w, src, code, palette_snapshot[fg], palette_snapshot[bg]);
+      draw_glyph(cell_at, frame_w, src, code, palette[fg], palette[bg]);
       if (cursor_drawn && is_cursor) {
-        fill_rows(cell_at, frame_w, band, cell_w, palette_snapshot[attr & kForegroundBits]);
+        fill_rows(cell_at, frame_w, band, cell_w, palette[attr & kForegroundBits]);
       }
     }
   }
+  g_page.keep();
   g_last.blink_phase = phase;
   g_last.cursor_phase = phase;
   g_last.cursor_x = cursor_x;
@@ -278,8 +254,7 @@ void compose_frame() {
 }
 
 void composition_reset() {
-  cell_snapshot.clear();
-  std::memset(palette_snapshot, 0, sizeof palette_snapshot);
+  g_page.forget();
   g_last = last_used{};
   blink_enabled.store(1);
   software_layer.store(1);

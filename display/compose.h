@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "runtime/screen/screen_image.h"
 
@@ -18,11 +17,6 @@ extern std::atomic<int32_t> blink_enabled;
 // Writer: program features (none here). Readers: display_thread, the window's drawing.
 extern std::atomic<int32_t> software_layer;
 
-// Composition state, display_thread only: the cells and the 256 palette entries the last
-// frame was drawn from, the phases and the cursor cell used last (-1: none yet).
-extern std::vector<uint8_t> cell_snapshot;
-extern uint32_t palette_snapshot[rt::kPaletteEntries];
-
 // Composes one frame from the visible page (display_thread, through the composition slot,
 // which holds it back while a page change holds the display: display_pause). Takes a frame from frame_table; when the page, its palette, the blink or cursor phase
 // (bit 3 of composition_count) or the cursor cell changed, or compare_valid is 0, draws it
@@ -30,8 +24,8 @@ extern uint32_t palette_snapshot[rt::kPaletteEntries];
 // back. Updates latest_frame_number. Failures show an "Alert" box and are not reported.
 void compose_frame();
 
-// Start-up and tests: the composition state back to its start (empty snapshots, phases 0,
-// no cursor cell), blink_enabled and software_layer 1.
+// Start-up and tests: the composition state back to its start (nothing kept of the page,
+// phases 0, no cursor cell), blink_enabled and software_layer 1.
 void composition_reset();
 
 }  // namespace display

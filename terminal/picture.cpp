@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "display/changed_cells.h"
 #include "display/compose.h"
 #include "display/cursor_shape.h"
 #include "runtime/screen/screen_image.h"
@@ -12,16 +13,10 @@ namespace terminal {
 
 namespace {
 
-// Composition state, display_thread only: what the last composition read.
-struct compared {
-  std::vector<uint16_t> cells;
-  uint32_t palette[kTextColours] = {};
-  int width = 0;
-  int height = 0;
-  bool blink = true;
-};
-compared g_last;
-std::vector<uint16_t> g_read;  // the page's cells as this composition reads them
+// Composition state, display_thread only: the page as read now and as handed over last,
+// and the blink setting handed over last.
+display::changed_cells g_page;
+bool g_last_blink = true;
 
 // The changes waiting for the terminal's thread, under g_hand_over. A cell waits in
 // `waiting` once however often it changes; `values` holds its newest value.
@@ -46,20 +41,12 @@ waiting_changes g_waiting;
 void picture_compose() {
   rt::screen_image* page = rt::visible_page_record();
   if (page == nullptr || page->text == 0 || page->palette == nullptr) return;
-  const int width = page->width;
-  const int height = page->height;
+  g_page.read(*page, kTextColours);
+  const int width = g_page.width();
+  const int height = g_page.height();
   const size_t count = static_cast<size_t>(width) * height;
-
-  bool whole = rt::compare_valid.load() == 0 || width != g_last.width ||
-               height != g_last.height;
-  uint32_t palette[rt::kPaletteEntries];
-  rt::palette_read(*page, palette);
-  if (std::memcmp(palette, g_last.palette, sizeof g_last.palette) != 0) whole = true;
   const bool blink = display::blink_enabled.load() != 0;
-  if (blink != g_last.blink) whole = true;
-
-  g_read.resize(count);
-  for (size_t i = 0; i < count; ++i) g_read[i] = rt::cell_load(*page, i);
+  const bool whole = g_page.whole() || blink != g_last_blink;
 
   const rt::cursor_state cursor = rt::cursor_read(*page);
   const display::cell_place shown_at = display::cursor_cell(cursor, height);
@@ -74,8 +61,8 @@ void picture_compose() {
       w.waiting.assign(count, 0);
     }
     for (size_t i = 0; i < count; ++i) {
-      if (whole || g_read[i] != g_last.cells[i]) {
-        w.values[i] = g_read[i];
+      if (whole || g_page.changed(i)) {
+        w.values[i] = g_page.value(i);
         w.waiting[i] = 1;
         w.any = true;
       }
@@ -83,7 +70,7 @@ void picture_compose() {
     if (whole) {
       w.whole = true;
       w.any = true;
-      std::memcpy(w.palette, palette, sizeof w.palette);
+      std::memcpy(w.palette, g_page.palette(), sizeof w.palette);
       w.blink = blink;
     }
     w.width = width;
@@ -97,11 +84,8 @@ void picture_compose() {
     }
   }
 
-  g_last.cells = g_read;
-  std::memcpy(g_last.palette, palette, sizeof g_last.palette);
-  g_last.width = width;
-  g_last.height = height;
-  g_last.blink = blink;
+  g_page.keep();
+  g_last_blink = blink;
   rt::compare_valid.store(1);
 }
 
@@ -130,8 +114,8 @@ bool picture_take(picture_changes* out) {
 
 void picture_reset() {
   std::lock_guard<std::mutex> hold(g_hand_over);
-  g_last = compared{};
-  g_read.clear();
+  g_page.forget();
+  g_last_blink = true;
   g_waiting = waiting_changes{};
 }
 

@@ -14,7 +14,6 @@ namespace window {
 
 int64_t software_screen_hardware_frame = 0;
 bool force_power_of_two = false;
-upload_refusal_fn upload_refusal = nullptr;
 
 namespace {
 
@@ -24,13 +23,6 @@ int32_t next_power_of_two(int32_t n) {
   int32_t p = 1;
   while (p < n) p <<= 1;
   return p;
-}
-
-// The error of the upload just made: the driver's, else the test's refusal.
-GLenum upload_error(int32_t width, int32_t height, int32_t mode) {
-  GLenum error = glGetError();
-  if (error == GL_NO_ERROR && upload_refusal != nullptr) error = upload_refusal(width, height, mode);
-  return error;
 }
 
 void tex_image(int32_t width, int32_t height, const uint32_t* pixels) {
@@ -54,7 +46,7 @@ void upload(hardware_image* image, const uint32_t* pixels) {
   bool refused = true;
   if (!force_power_of_two) {
     tex_image(w, h, pixels);
-    refused = upload_error(w, h, kUploadOwnSize) != GL_NO_ERROR;
+    refused = glGetError() != GL_NO_ERROR;
   }
   if (refused) {
     int32_t pw = 0, ph = 0;
@@ -63,7 +55,7 @@ void upload(hardware_image* image, const uint32_t* pixels) {
     image->upload_mode = kUploadPowerOfTwo;
     image->texture_width = pw;
     image->texture_height = ph;
-    refused = upload_error(pw, ph, kUploadPowerOfTwo) != GL_NO_ERROR;
+    refused = glGetError() != GL_NO_ERROR;
   }
   if (refused) {
     image->upload_mode = kUploadMipmaps;
@@ -71,7 +63,7 @@ void upload(hardware_image* image, const uint32_t* pixels) {
     image->texture_height = h;
     const GLint built =
         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    GLenum error = upload_error(w, h, kUploadMipmaps);
+    GLenum error = glGetError();
     if (built != 0 && error == GL_NO_ERROR) error = static_cast<GLenum>(built);
     if (error != GL_NO_ERROR) {
       rt::alert_text("gluBuild2DMipmaps failed");

@@ -78,10 +78,4 @@ hardware_image* hardware_image_get(int64_t index);
 const uint32_t* pad_to_power_of_two(int32_t width, int32_t height, const uint32_t* pixels,
                                     int32_t* padded_width, int32_t* padded_height);
 
-// The driver's answer to an upload in test runs: called after each upload attempt with its
-// size and upload mode; a non-zero answer is taken as that GL error, as if the driver had
-// refused. Null (the default) leaves the driver's own answer. Set by tests only.
-using upload_refusal_fn = uint32_t (*)(int32_t width, int32_t height, int32_t mode);
-extern upload_refusal_fn upload_refusal;
-
 }  // namespace window

@@ -51,7 +51,6 @@ TEST_F(Compose, FirstFrameOfABlankPageIsOpaqueBlackEverywhere) {
   EXPECT_EQ(other, 0);
   EXPECT_EQ(display::latest_frame_number.load(), 1);
   EXPECT_EQ(rt::compare_valid.load(), 1);
-  EXPECT_EQ(display::cell_snapshot.size(), 4000u);
   EXPECT_EQ(display::frame_table[2].state, display::kFrameReady);  // highest free index first
 }
 

@@ -1,28 +1,20 @@
 // Texture uploads that the driver refuses: the image is retried padded to powers of two
 // (last column and row repeated once), then as mipmaps, and when even that fails two
-// "Alert" boxes name the failure and the GL error. A fault hook stands for the driver.
+// "Alert" boxes name the failure and the GL error. The driver refuses through its wrapped
+// upload calls.
 #include <GL/glew.h>
 
+#include "tests/window/refusing_driver.h"
 #include "tests/window/window_testing.h"
 #include "window/hardware_image.h"
 
 namespace xytest {
 namespace {
 
-constexpr uint32_t kRefused = GL_INVALID_VALUE;
-
-uint32_t refuse_own_size(int32_t, int32_t, int32_t mode) {
-  return mode == window::kUploadOwnSize ? kRefused : 0;
-}
-uint32_t refuse_all_but_mipmaps(int32_t, int32_t, int32_t mode) {
-  return mode == window::kUploadMipmaps ? 0 : kRefused;
-}
-uint32_t refuse_everything(int32_t, int32_t, int32_t) { return kRefused; }
-
 class HardwareImageTest : public WindowTest {
  protected:
   void TearDown() override {
-    on_window_thread([] { window::upload_refusal = nullptr; });
+    refuse_uploads(driver_refusal::none);
     WindowTest::TearDown();
   }
 };
@@ -37,17 +29,19 @@ std::vector<uint32_t> small_image() {
 TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
   struct upload_case {
     const char* name;
-    window::upload_refusal_fn refusal;
+    driver_refusal refusal;
     int32_t mode;
     int32_t texture_width, texture_height;
     std::vector<std::string> boxes;
   };
-  const std::string refused_number = std::to_string(kRefused);
+  const std::string refused_number = std::to_string(kUploadRefused);
   const upload_case cases[] = {
-      {"accepted", nullptr, window::kUploadOwnSize, 5, 3, {}},
-      {"own size refused", refuse_own_size, window::kUploadPowerOfTwo, 8, 4, {}},
-      {"only mipmaps accepted", refuse_all_but_mipmaps, window::kUploadMipmaps, 5, 3, {}},
-      {"everything refused", refuse_everything, window::kUploadMipmaps, 5, 3,
+      {"accepted", driver_refusal::none, window::kUploadOwnSize, 5, 3, {}},
+      {"own size refused", driver_refusal::non_power_of_two, window::kUploadPowerOfTwo, 8, 4,
+       {}},
+      {"only mipmaps accepted", driver_refusal::all_but_mipmaps, window::kUploadMipmaps, 5, 3,
+       {}},
+      {"everything refused", driver_refusal::everything, window::kUploadMipmaps, 5, 3,
        {"gluBuild2DMipmaps failed", refused_number}},
   };
   const std::vector<uint32_t> pixels = small_image();
@@ -58,9 +52,9 @@ TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
     std::vector<uint32_t> texels;
     int64_t index = 0;
     on_window_thread([&] {
-      window::upload_refusal = c.refusal;
+      refuse_uploads(c.refusal);
       index = window::hardware_image_create(5, 3, pixels.data(), 0);
-      window::upload_refusal = nullptr;
+      refuse_uploads(driver_refusal::none);
       const window::hardware_image* image = window::hardware_image_get(index);
       if (image == nullptr) return;
       made = *image;
@@ -101,7 +95,7 @@ TEST_F(HardwareImageTest, RefusedUploadsFallBackToPowersOfTwoThenMipmaps) {
 // The frame itself, refused at 640x400, is drawn from a 1024x512 texture with no pixel
 // out of place.
 TEST_F(HardwareImageTest, AFrameRefusedAtItsSizeIsDrawnFromAPaddedTexture) {
-  on_window_thread([] { window::upload_refusal = refuse_own_size; });
+  refuse_uploads(driver_refusal::non_power_of_two);
   fill_page(' ', 0x07);
   for (int i = 0; i < 80 * 25; i += 7) {
     rt::cell_store(page(), static_cast<size_t>(i), static_cast<uint16_t>(('A' + i % 26) | 0x1E00));
@@ -123,7 +117,7 @@ TEST_F(HardwareImageTest, AFrameRefusedAtItsSizeIsDrawnFromAPaddedTexture) {
   size_t wrong = 0;
   for (size_t i = 0; i < frame.size(); ++i) wrong += shot.pixels[i] != (frame[i] & 0xFFFFFFu);
   EXPECT_EQ(wrong, 0u);
-  on_window_thread([] { window::upload_refusal = nullptr; });
+  refuse_uploads(driver_refusal::none);
   fill_page(' ', 0x07);
   ASSERT_TRUE(wait_new_picture());
 }
