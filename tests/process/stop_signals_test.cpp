@@ -43,19 +43,6 @@ std::string proc_path(pid_t pid, const char* entry) {
   return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
-// Whether the process now catches SIGINT, SIGTERM and SIGHUP (its start-up routed them).
-bool catches_stop_signals(pid_t pid) {
-  std::ifstream status(proc_path(pid, "status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) != 0) continue;
-    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-    const unsigned long long wanted =
-        (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
-    return (caught & wanted) == wanted;
-  }
-  return false;
-}
-
 // Whether start-up is over: the threads it starts are running.
 bool runs_its_threads(pid_t pid) {
   std::error_code ignored;
@@ -151,7 +138,7 @@ TEST(stop_signals, xyraster_runs_in_its_folder_and_ends_with_status_zero) {
     xytest::child_process process({program}, env);
     ASSERT_TRUE(process.started());
     ASSERT_TRUE(wait_for([&] {
-      return catches_stop_signals(process.pid()) && runs_its_threads(process.pid());
+      return xytest::catches_stop_signals(process.pid()) && runs_its_threads(process.pid());
     })) << process.describe();
     EXPECT_EQ(current_directory(process.pid()), top.at(row.folder));
     expect_orderly_end(process, row.signal_number);
@@ -208,7 +195,7 @@ TEST(stop_signals, a_working_program_ends_with_its_files_closed) {
     xytest::child_process process({XY_STOP_PROGRAM, output}, {{"DISPLAY", nullptr}});
     ASSERT_TRUE(process.started());
     ASSERT_TRUE(wait_for([&] {
-      return catches_stop_signals(process.pid()) && !read_file(output).empty();
+      return xytest::catches_stop_signals(process.pid()) && !read_file(output).empty();
     })) << process.describe();
     expect_orderly_end(process, signal_number);
     EXPECT_EQ(read_file(output), "written before the stop\r\n");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -124,6 +125,18 @@ std::string child_process::describe() const {
 
 bool child_process::signal(int signal_number) const {
   return pid_ > 0 && !status_ && kill(pid_, signal_number) == 0;
+}
+
+bool catches_stop_signals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long wanted =
+        (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+    return (caught & wanted) == wanted;
+  }
+  return false;
 }
 
 private_display::private_display(const std::string& screen) {

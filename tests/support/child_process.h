@@ -52,6 +52,9 @@ class child_process {
   std::optional<int> status_;
 };
 
+// Whether process `pid` now catches SIGINT, SIGTERM and SIGHUP (its start-up routed them).
+bool catches_stop_signals(pid_t pid);
+
 // A private Xvfb of the test's own, on a display number the server picks (-displayfd), so
 // that a test may kill it or run a window manager on it without disturbing other tests.
 class private_display {

@@ -1,14 +1,18 @@
 // The real xyraster drawing in a terminal (a private tmux pane): the worked example typed
-// there, the error box, a terminal too small for the page, Ctrl+C in the middle of a long
-// run, and the automatic choice of the terminal without an X display. Every way out leaves
-// the terminal's modes as they were.
+// there, the error box, a terminal too small for the page, Ctrl+C in its first moments and
+// in the middle of a long run, and the automatic choice of the terminal without an X
+// display. Every way out leaves the terminal's modes as they were.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/frame/program_end.h"
+#include "tests/support/child_process.h"
 #include "tests/gui/long_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -204,6 +208,37 @@ TEST_F(TerminalRun, CtrlCInTheMiddleOfALongRunEndsItWithWholeLinesAndStatusZero)
   EXPECT_TRUE(xytest::whole_long_lines(written)) << "a line was cut short: " << written.size();
   EXPECT_LT(written.size(), static_cast<size_t>(kValues) * xytest::kLongLineSize)
       << "the run finished before Ctrl+C";
+}
+
+// Ctrl+C as soon as the program catches it, and a little later, while its threads start and
+// the terminal front end takes the terminal: each run ends with status 0 and the terminal's
+// modes restored. Under ThreadSanitizer this is where the threads race, if they do.
+TEST_F(TerminalRun, CtrlCInTheFirstMomentsEndsTheRunWithStatusZero) {
+  for (const int delay_ms : {0, 5, 20, 60}) {
+    SCOPED_TRACE("Ctrl+C " + std::to_string(delay_ms) + " ms after the program catches it");
+    xytest::temp_dir pane_folder;
+    // The program replaces a shell that notes its process number first.
+    pane_folder.write("launch.sh", "echo $$ > '" + pane_folder.at("pid") + "'\nexec " +
+                                       kTerminalRun + "\n");
+    xytest::tmux_pane pane(pane_folder, "sh '" + pane_folder.at("launch.sh") + "'", pane_env());
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(xytest::wait_for([&] {
+      const std::string noted = pane_folder.read("pid").value_or("");
+      return !noted.empty() && noted.back() == '\n';
+    })) << pane.text();
+    const pid_t pid = std::stoi(*pane_folder.read("pid"));
+    const auto runs_the_program = [pid] {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      return std::getline(comm, name) && name == "xyraster";
+    };
+    ASSERT_TRUE(xytest::wait_for([&] {
+      return runs_the_program() && xytest::catches_stop_signals(pid);
+    })) << pane.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));  // the stimulus
+    ASSERT_TRUE(pane.press("C-c"));
+    expect_clean_end(pane);
+  }
 }
 
 TEST_F(TerminalRun, WithoutAnXDisplayAPlainRunDrawsInTheTerminal) {

@@ -4,6 +4,8 @@
 // lines in the output; the window destroyed by another client ends it like the close button,
 // with status 0; and a stop signal in the first moments, while the window library and the GL
 // driver are still being set up, ends it in order with status 0.
+// The sanitizer stage runs the same endings with that build's xyraster: a sanitizer report
+// ends the program by abort, which no row takes for its status.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,6 +37,9 @@ constexpr auto kGenerousLimit = xytest::kGenerousWait;  // a loaded machine star
 constexpr auto kEndLimit = 10s;       // from the fault to the end of the process
 constexpr char kTitle[] = "Untitled";
 constexpr int kLongRunValues = 500000;
+// A sanitizer build reports errors by abort; what the window library and the GL driver keep
+// to the end is theirs, so leaks are not looked for.
+constexpr char kSanitizerOptions[] = "detect_leaks=0:abort_on_error=1";
 constexpr size_t kLinesBeforeTheFault = 10;
 
 // Where the run is when the fault comes.
@@ -61,7 +66,8 @@ class DisplayFaults : public ::testing::Test {
     folder_.write("long/LongB.CSV", "");
     return std::make_unique<xytest::child_process>(
         std::vector<std::string>{XY_PROGRAM},
-        xytest::env_changes{{"DISPLAY", display.name().c_str()}},
+        xytest::env_changes{{"DISPLAY", display.name().c_str()},
+                            {"ASAN_OPTIONS", kSanitizerOptions}},
         xytest::child_options{.stderr_file = folder_.at("stderr.txt")});
   }
 
@@ -243,7 +249,9 @@ TEST_F(DisplayFaults, AStopSignalInTheFirstMomentsEndsTheRunInOrder) {
     const int signal_number = launch_number % 2 == 0 ? SIGINT : SIGTERM;
     SCOPED_TRACE("launch " + std::to_string(launch_number) + ": " + strsignal(signal_number) +
                  " after " + std::to_string(delay) + " ms (seed " + std::to_string(seed) + ")");
-    xytest::child_process program({XY_PROGRAM}, {{"DISPLAY", display.name().c_str()}},
+    xytest::child_process program({XY_PROGRAM},
+                                  {{"DISPLAY", display.name().c_str()},
+                                   {"ASAN_OPTIONS", kSanitizerOptions}},
                                   {.stderr_file = folder_.at("stderr.txt"),
                                    .blocked_signals = {SIGINT, SIGTERM, SIGHUP}});
     ASSERT_TRUE(program.started());
