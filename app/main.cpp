@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "batch/batch.h"
 #include "platform/platform.h"
@@ -34,11 +35,12 @@ constexpr char kUsageBottom[] =
     "\n"
     "A key pressed while it works, or closing the window, ends the run; the exit status is 0.\n"
     "\n"
-    "Options:\n"
+    "Options, in any order (any other option is refused with status 2):\n"
     "  --batch      no window: each line of standard input is typed as an answer; the page's\n"
     "               rows go to standard output as UTF-8 text, an error box to standard error.\n"
     "               Exit status 0, 2 after an error box (answered No), 3 when the input ends\n"
     "               while the tool still asks, 4 when standard output cannot be written.\n"
+    "               (Status 2 also when the command line cannot be run: nothing ran.)\n"
     "               For example, with D: mapped as above:\n"
     "                 printf 'D\\nwells\\nList\\n' | xyraster --batch\n"
     "  --terminal   the page in this terminal instead of a window (80x25 or larger).\n"
@@ -51,39 +53,54 @@ constexpr char kUsageBottom[] =
     "terminal when standard input and output are one, and otherwise ends with status 1.\n"
     "\n";
 
-// --help or --version as the first argument: print and leave without opening a window.
-// Any other arguments stay in the command line the runtime records.
-bool answered_on_terminal(int argc, char** argv) {
-  if (argc < 2) return false;
-  if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsageTop, stdout);
-    std::fputs(platform::drive_letters_help(), stdout);
-    std::fputs(kUsageBottom, stdout);
-    std::fputs(window::window_system_help(), stdout);
-    return true;
-  }
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::puts("xyraster " XY_VERSION);
-    return true;
-  }
-  return false;
+void print_usage(std::FILE* to) {
+  std::fputs(kUsageTop, to);
+  std::fputs(platform::drive_letters_help(), to);
+  std::fputs(kUsageBottom, to);
+  std::fputs(window::window_system_help(), to);
 }
 
 enum class front_end { window, terminal, batch };
 
-// Whether `option` is one of the arguments, in any place.
-bool given(int argc, char** argv, const char* option) {
+// The command line: its options in any order. Arguments that do not start with "-" are
+// left to the command line the runtime records.
+struct options {
+  bool help = false;
+  bool version = false;
+  bool batch = false;
+  bool terminal = false;
+  bool fast = false;
+  const char* unknown = nullptr;  // the first argument that is no option of ours
+};
+
+options read_options(int argc, char** argv) {
+  options o;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], option) == 0) return true;
+    const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0) o.help = true;
+    else if (std::strcmp(a, "--version") == 0) o.version = true;
+    else if (std::strcmp(a, "--batch") == 0) o.batch = true;
+    else if (std::strcmp(a, "--terminal") == 0) o.terminal = true;
+    else if (std::strcmp(a, "--fast") == 0) o.fast = true;
+    else if (a[0] == '-' && o.unknown == nullptr) o.unknown = a;
   }
-  return false;
+  return o;
+}
+
+// A command line that cannot be run: what is wrong and the usage on standard error, as
+// command-line tools answer, with status 2.
+constexpr int kUsageStatus = 2;
+int refuse(const std::string& what) {
+  std::fprintf(stderr, "xyraster: %s\n\n", what.c_str());
+  print_usage(stderr);
+  return kUsageStatus;
 }
 
 // --batch and --terminal pick their front end; otherwise the window when one can be shown,
 // the terminal when the program runs in one, else the window, whose check says what to do.
-front_end chosen_front_end(int argc, char** argv) {
-  if (given(argc, argv, "--batch")) return front_end::batch;
-  if (given(argc, argv, "--terminal")) return front_end::terminal;
+front_end chosen_front_end(const options& o) {
+  if (o.batch) return front_end::batch;
+  if (o.terminal) return front_end::terminal;
   if (!window::window_system_available() && terminal::terminal_available()) {
     return front_end::terminal;
   }
@@ -96,8 +113,19 @@ int main(int argc, char** argv) {
   // A stop from here until the runtime takes the signals over ends the run at once: nothing
   // has started yet, and the look for an X display may wait long on a slow server.
   platform::os().route_stop_signals(nullptr);
-  if (answered_on_terminal(argc, argv)) return 0;
-  switch (chosen_front_end(argc, argv)) {
+  const options o = read_options(argc, argv);
+  if (o.unknown != nullptr) return refuse(std::string("unknown option '") + o.unknown + "'");
+  if (o.batch && o.terminal) return refuse("--batch and --terminal exclude each other");
+  // --help and --version print and leave without opening anything.
+  if (o.help) {
+    print_usage(stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::puts("xyraster " XY_VERSION);
+    return 0;
+  }
+  switch (chosen_front_end(o)) {
     case front_end::batch:
       batch::batch_front_end_install(STDIN_FILENO, stdout, stderr);
       break;
@@ -108,7 +136,7 @@ int main(int argc, char** argv) {
       window::window_front_end_install();
       break;
   }
-  rt::main_routine_fast(given(argc, argv, "--fast"));
+  rt::main_routine_fast(o.fast);
   rt::program_entry = rt::main_routine;
   return rt::process_entry(argc, argv);
 }

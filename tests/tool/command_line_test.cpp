@@ -1,6 +1,7 @@
 // The executable's answers on the terminal: --help and --version print and end with status 0
-// before any of the runtime starts (no window, no threads, nothing asked); without an X
-// display it says what to do and ends with status 1, as promptly.
+// before any of the runtime starts (no window, no threads, nothing asked), in any place
+// among the options; an unknown option is refused with the usage and status 2; without an
+// X display it says what to do and ends with status 1, as promptly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,12 +26,12 @@ struct outcome {
   std::string err;
 };
 
-// Runs the program with `argument` (none when empty) and the environment changed by `env`,
-// standard output and error into files.
-outcome run_with(const std::string& argument, const xytest::env_changes& env) {
+// Runs the program with `arguments` and the environment changed by `env`, standard output
+// and error into files.
+outcome run_with(const std::vector<std::string>& arguments, const xytest::env_changes& env) {
   xytest::temp_dir scratch;
   std::vector<std::string> argv = {XY_PROGRAM};
-  if (!argument.empty()) argv.push_back(argument);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   xytest::child_process program(argv, env, {.stderr_file = scratch.at("err"), .stdout_file = scratch.at("out")});
   outcome o;
   if (!program.wait_for_end(kLimit)) return o;
@@ -44,23 +45,50 @@ outcome run_with(const std::string& argument, const xytest::env_changes& env) {
 const xytest::env_changes kNoDisplay = {{"DISPLAY", nullptr}};
 
 TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
+  const std::vector<const char*> usage = {
+      "Usage: xyraster", "Raster.csv", "~/.config/xyraster/drives/d", "XDG_CONFIG_HOME",
+      "B.CSV", "same folder", "--batch", "--terminal", "Exit status 0, 2", "3 when", "--fast",
+      "from the next raster value on"};
   const struct {
-    const char* argument;
+    std::vector<std::string> arguments;
     std::vector<const char*> mentions;  // what the text must say
   } rows[] = {
-      {"--help",
-       {"Usage: xyraster", "Raster.csv", "~/.config/xyraster/drives/d", "XDG_CONFIG_HOME",
-        "B.CSV", "same folder", "--batch", "--terminal", "Exit status 0, 2", "3 when", "--fast",
-        "from the next raster value on"}},
-      {"--version", {"xyraster " XY_VERSION_TEXT "\n"}},
+      {{"--help"}, usage},
+      {{"--fast", "--help"}, usage},
+      {{"--batch", "--help"}, usage},
+      {{"--version"}, {"xyraster " XY_VERSION_TEXT "\n"}},
+      {{"--terminal", "--version"}, {"xyraster " XY_VERSION_TEXT "\n"}},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.argument);
-    const outcome o = run_with(row.argument, kNoDisplay);
+    SCOPED_TRACE(row.arguments.back() + " after " + std::to_string(row.arguments.size() - 1));
+    const outcome o = run_with(row.arguments, kNoDisplay);
     ASSERT_TRUE(o.exited) << "still running after " << kLimit.count() << " s: the runtime started";
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     for (const char* text : row.mentions) EXPECT_NE(o.out.find(text), std::string::npos) << text;
+  }
+}
+
+// An option the program does not know, in any place, or two front ends at once: nothing
+// runs; standard error names the fault and gives the usage; the status is 2.
+TEST(CommandLine, AnUnknownOptionIsRefusedWithTheUsageAndStatusTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } rows[] = {
+      {{"--bogus"}, "xyraster: unknown option '--bogus'"},
+      {{"--batch", "--bogus"}, "xyraster: unknown option '--bogus'"},
+      {{"-x", "--help"}, "xyraster: unknown option '-x'"},
+      {{"--fast", "--batchh"}, "xyraster: unknown option '--batchh'"},
+      {{"--batch", "--terminal"}, "xyraster: --batch and --terminal exclude each other"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.says);
+    const outcome o = run_with(row.arguments, kNoDisplay);
+    ASSERT_TRUE(o.exited) << "still running after " << kLimit.count() << " s: the runtime started";
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind(row.says + "\n\nUsage: xyraster", 0), 0u) << o.err;
   }
 }
 
@@ -104,7 +132,7 @@ TEST(CommandLine, WithoutAnXDisplayItSaysWhatToDoAndEndsWithStatusOne) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.situation);
     const auto started = std::chrono::steady_clock::now();
-    const outcome o = run_with("", row.env);
+    const outcome o = run_with({}, row.env);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(o.exited) << "still running after " << kLimit.count() << " s";
     EXPECT_EQ(o.status, 1);
