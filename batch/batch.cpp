@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "runtime/base/flags.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
+#include "runtime/keyboard/line_input.h"
 #include "runtime/screen/pages.h"
 #include "runtime/screen/screen_image.h"
 
@@ -31,9 +33,11 @@ constexpr auto kAskedWait = std::chrono::milliseconds(20);
 constexpr uint32_t kParkMs = 1000;
 constexpr int32_t kEnter = 13;
 
-// The longest line typed as one answer; a longer one is typed in pieces of this length.
-// The line editor keeps far fewer characters, so no answer loses anything it could keep.
-constexpr size_t kLongestLine = 4096;
+// An answer is typed up to what the line editor keeps; the rest of its line is dropped.
+constexpr size_t kLongestAnswer = rt::kInputLineLimit;
+// A line is read to its end however long, but one that runs on past this many bytes is no
+// answer anyone meant (endless bytes without a line end): the input counts as unusable.
+constexpr size_t kLongestLine = 16u << 20;
 
 int g_in = 0;
 std::FILE* g_out = stdout;
@@ -134,46 +138,61 @@ bool wait_until_asked() {
   return false;
 }
 
-// The input's lines: a line ends at LF, CR or CR LF, or where the input ends; a line longer
-// than kLongestLine comes in pieces of that length, so no input is held without limit.
+// The input's lines: a line ends at LF, CR or CR LF, or where the input ends. Zero bytes
+// type nothing and are left out; of the rest a line keeps its first kLongestAnswer bytes.
 class line_reader {
  public:
+  enum class result { line, ended, failed, too_long };
+
   explicit line_reader(int fd) : fd_(fd) {}
 
-  // The next line without its end; false once the input has ended.
-  bool next(std::string* line) {
+  // The next line without its end. `failed` leaves the read's errno in error().
+  result next(std::string* line) {
     line->clear();
+    size_t length = 0;
     for (;;) {
       if (at_ == got_) {
-        const ssize_t got = read(fd_, buffer_, sizeof buffer_);
-        if (got <= 0) return !line->empty();
+        ssize_t got = 0;
+        do {
+          got = read(fd_, buffer_, sizeof buffer_);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+          error_ = errno;
+          return result::failed;
+        }
+        if (got == 0) return length == 0 ? result::ended : result::line;
         at_ = 0;
         got_ = static_cast<size_t>(got);
       }
       const char c = buffer_[at_++];
       const bool second_half_of_crlf = c == '\n' && after_cr_;
-      // A line end right after a piece ends that piece's line: no empty answer follows.
-      const bool end_of_cut_line = after_cut_ && (c == '\n' || c == '\r');
       after_cr_ = c == '\r';
-      after_cut_ = false;
-      if (second_half_of_crlf || end_of_cut_line) continue;
-      if (c == '\n' || c == '\r') return true;
-      line->push_back(c);
-      if (line->size() == kLongestLine) {
-        after_cut_ = true;
-        return true;
-      }
+      if (second_half_of_crlf) continue;
+      if (c == '\n' || c == '\r') return result::line;
+      if (++length > kLongestLine) return result::too_long;
+      if (c != '\0' && line->size() < kLongestAnswer) line->push_back(c);
     }
   }
 
+  int error() const { return error_; }
+
  private:
   int fd_;
-  char buffer_[4096];
+  char buffer_[65536];
   size_t at_ = 0;
   size_t got_ = 0;
   bool after_cr_ = false;
-  bool after_cut_ = false;  // the last line was cut at kLongestLine
+  int error_ = 0;
 };
+
+// The input cannot give the answer the tool asks for: says why on standard error and asks
+// for the orderly end with kInputEndedStatus.
+void input_unusable(const std::string& why) {
+  g_status.store(kInputEndedStatus);
+  std::fprintf(g_err, "xyraster: %s\n", why.c_str());
+  std::fflush(g_err);
+  rt::exit_request.fetch_or(1);
+}
 
 }  // namespace
 
@@ -191,6 +210,7 @@ void batch_front_end_install(int in, std::FILE* out, std::FILE* err) {
       .message_box = message_box,
       .exit_status = exit_status,
       .closing_prompt_waits = false,
+      .end_by_stop_signal = true,
   };
   rt::install_front_end(kBatch);
 }
@@ -200,17 +220,21 @@ int batch_run(int, char**) {
   line_reader input(g_in);
   std::string line;
   while (wait_until_asked()) {
-    if (!input.next(&line)) {
+    const line_reader::result got = input.next(&line);
+    if (got != line_reader::result::line) {
       if (ending()) break;
-      g_status.store(kInputEndedStatus);
-      std::fputs("xyraster: the input ended while the tool was still asking for an answer\n",
-                 g_err);
-      rt::exit_request.fetch_or(1);
+      if (got == line_reader::result::ended) {
+        input_unusable("the input ended while the tool was still asking for an answer");
+      } else if (got == line_reader::result::failed) {
+        input_unusable(std::string("cannot read standard input: ") +
+                       std::strerror(input.error()));
+      } else {
+        input_unusable("an input line runs on past " + std::to_string(kLongestLine >> 20) +
+                       " MiB without a line end");
+      }
       break;
     }
-    for (const char c : line) {
-      if (c != '\0') type_key(static_cast<uint8_t>(c));
-    }
+    for (const char c : line) type_key(static_cast<uint8_t>(c));
     type_key(kEnter);
   }
   for (;;) os.sleep_ms(kParkMs);

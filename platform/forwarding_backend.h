@@ -66,6 +66,11 @@ class forwarding_backend : public services {
   void route_stop_signals(std::atomic<int32_t>* request) override {
     real_.route_stop_signals(request);
   }
+  int stop_signal() override { return real_.stop_signal(); }
+  [[noreturn]] void end_by_signal(int signal_number) override {
+    real_.end_by_signal(signal_number);
+    std::_Exit(1);
+  }
   void route_display_loss(std::atomic<int32_t>* lost) override {
     real_.route_display_loss(lost);
   }

@@ -183,6 +183,14 @@ class services {
   // run, before anything has started that an orderly end would have to finish. Call it
   // first thing, then again with the flag before the threads that poll it start.
   virtual void route_stop_signals(std::atomic<int32_t>* request) = 0;
+  // The first stop signal routed to the flag (SIGINT, SIGTERM or SIGHUP; on Windows SIGINT
+  // for Ctrl+C and SIGTERM for the console's other ends); 0 while none has come.
+  virtual int stop_signal() = 0;
+  // Ends the process as `signal_number` ends it when it is not routed, so that the parent
+  // sees an interrupted child: buffered standard streams are flushed and no exit handler
+  // runs. On Windows, with the status of a console program that Ctrl+C ended
+  // (STATUS_CONTROL_C_EXIT).
+  [[noreturn]] virtual void end_by_signal(int signal_number) = 0;
   // From now on the loss of the display's server (it was shut down or killed) ORs 1 into
   // `*lost` instead of ending the process; the line saying so goes to standard error once.
   // The thread that noticed it goes on where its code can (its display calls return, doing

@@ -41,9 +41,15 @@ static_assert(std::atomic<std::atomic<int32_t>*>::is_always_lock_free &&
                   std::atomic<int32_t>::is_always_lock_free,
               "the stop-signal handler may only touch lock-free atomics");
 
-// Async-signal-safe: two lock-free atomic operations, or _exit.
-void on_stop_signal(int) {
+// The first stop signal routed to the flag; 0: none yet.
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler notes it");
+
+// Async-signal-safe: lock-free atomic operations, or _exit.
+void on_stop_signal(int signal_number) {
   if (std::atomic<int32_t>* request = g_stop_request.load()) {
+    int none = 0;
+    g_stop_signal.compare_exchange_strong(none, signal_number);
     request->fetch_or(1);
   } else {
     _exit(kEarlyStopStatus);
@@ -192,6 +198,22 @@ void posix_backend::route_stop_signals(std::atomic<int32_t>* request) {
   // A launcher may have started the process with them blocked: one sent meanwhile is
   // pending and arrives now, at the handler.
   pthread_sigmask(SIG_UNBLOCK, &routed, nullptr);
+}
+
+int posix_backend::stop_signal() { return g_stop_signal.load(); }
+
+void posix_backend::end_by_signal(int signal_number) {
+  std::fflush(nullptr);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);  // the shell's reading of the same end, should the signal not end it
 }
 
 void posix_backend::set_extended_precision() { x87_set_extended_precision(); }

@@ -42,6 +42,8 @@ class posix_backend final : public services {
   [[noreturn]] void exit_process(int code) override;
   [[noreturn]] void exit_process_now(int code) override;
   void route_stop_signals(std::atomic<int32_t>* request) override;
+  int stop_signal() override;
+  [[noreturn]] void end_by_signal(int signal_number) override;
   void route_display_loss(std::atomic<int32_t>* lost) override;
   void set_extended_precision() override;
   void install_fpe_handler(void (*handler)(int)) override;

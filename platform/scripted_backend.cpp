@@ -236,6 +236,14 @@ void scripted_backend::route_display_loss(std::atomic<int32_t>* lost) {
   real_.route_display_loss(lost);
 }
 
+int scripted_backend::stop_signal() { return real_.stop_signal(); }
+
+void scripted_backend::end_by_signal(int signal_number) {
+  enter(call::end_by_signal, std::to_string(signal_number));
+  real_.end_by_signal(signal_number);
+  std::_Exit(1);  // not reached, as below
+}
+
 void scripted_backend::exit_process_now(int code) {
   enter(call::exit_process_now, std::to_string(code));
   real_.exit_process_now(code);

@@ -38,6 +38,7 @@ enum class call {
   exit_process,
   exit_process_now,
   route_stop_signals,
+  end_by_signal,
   route_display_loss,
   message_box,
   key_state,
@@ -119,6 +120,8 @@ class scripted_backend final : public services {
   [[noreturn]] void exit_process(int code) override;
   [[noreturn]] void exit_process_now(int code) override;
   void route_stop_signals(std::atomic<int32_t>* request) override;
+  int stop_signal() override;
+  [[noreturn]] void end_by_signal(int signal_number) override;
   void route_display_loss(std::atomic<int32_t>* lost) override;
 
   // A box and a key state as the test front end asks for them: recorded, answered by script.

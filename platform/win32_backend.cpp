@@ -40,9 +40,20 @@ HANDLE to_handle(file_handle h) { return reinterpret_cast<HANDLE>(h); }
 std::atomic<std::atomic<int32_t>*> g_stop_request{nullptr};
 constexpr int kEarlyStopStatus = 0;
 
+// The first stop routed to the flag, as a signal number; 0: none yet.
+std::atomic<int> g_stop_signal{0};
+// What a console program that Ctrl+C ended exits with.
+constexpr unsigned kControlCExit = 0xC000013A;
+
+void note_stop(int signal_number) {
+  int none = 0;
+  g_stop_signal.compare_exchange_strong(none, signal_number);
+}
+
 void on_stop_signal(int signal_number) {
   std::atomic<int32_t>* request = g_stop_request.load();
   if (request == nullptr) _exit(kEarlyStopStatus);
+  note_stop(signal_number);
   request->fetch_or(1);
   std::signal(signal_number, on_stop_signal);  // the C runtime resets it to the default
 }
@@ -50,6 +61,7 @@ void on_stop_signal(int signal_number) {
 BOOL WINAPI on_console_event(DWORD event) {
   std::atomic<int32_t>* request = g_stop_request.load();
   if (request == nullptr) _exit(kEarlyStopStatus);
+  note_stop(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
   request->fetch_or(1);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     Sleep(kConsoleCloseWaitMs);
@@ -264,6 +276,14 @@ void win32_backend::route_stop_signals(std::atomic<int32_t>* request) {
   std::signal(SIGINT, on_stop_signal);
   std::signal(SIGTERM, on_stop_signal);
   SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+int win32_backend::stop_signal() { return g_stop_signal.load(); }
+
+void win32_backend::end_by_signal(int) {
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), kControlCExit);
+  _exit(static_cast<int>(kControlCExit));
 }
 
 // No display server can go away under a Windows program.

@@ -61,6 +61,12 @@ struct front_end {
   // Whether the closing prompt waits for a key; false when nobody is there to press one
   // (the run then ends once the files are closed).
   bool closing_prompt_waits = true;
+
+  // Whether a run that a stop signal ended ends the process by that signal, once the orderly
+  // end is done (files closed, the front end stopped), so that a shell or a job runner sees
+  // an interrupted child rather than a whole run (batch); false: with the run's status, as
+  // the closing prompt's path ends it (window, terminal).
+  bool end_by_stop_signal = false;
 };
 
 // Installs `f`, which must live until the process ends (threads parked for the exit may still

@@ -49,6 +49,9 @@ void end_process(int code) {
   const front_end& f = current_front_end();
   const bool handlers_may_run = (f.stop == nullptr || f.stop()) && runtime_parked;
   if (const int asked = f.exit_status != nullptr ? f.exit_status() : 0; asked != 0) code = asked;
+  if (const int stop = os.stop_signal(); f.end_by_stop_signal && stop != 0 && runtime_parked) {
+    os.end_by_signal(stop);
+  }
   // With the display's server gone the GL driver's exit handlers would ask it about their
   // drawables and crash on the answers that never come; the files are closed by now.
   if (!handlers_may_run || display_lost.load() != 0) os.exit_process_now(code);

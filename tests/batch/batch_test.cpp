@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -209,11 +210,11 @@ long peak_resident_kib(pid_t pid) {
   return 0;
 }
 
-// An input without line ends is typed in pieces, never held whole: endless zero bytes give
-// three empty answers, whose path cannot be opened, and the run ends after the error box
-// with its resident size far below what an ever-growing line reaches (hundreds of
-// megabytes within seconds).
-TEST_F(BatchRun, EndlessInputWithoutLineEndsIsTypedInPiecesAndEnds) {
+// An input without line ends is never held whole: endless zero bytes are read and dropped
+// until the line has run on for 16 MiB, when the run ends with status 3 and says why, its
+// resident size far below what an ever-growing line reaches (hundreds of megabytes within
+// seconds).
+TEST_F(BatchRun, EndlessInputWithoutLineEndsEndsTheRunWithStatusThree) {
   constexpr long kSmallKiB = 256 * 1024;  // room for a sanitizer build's shadow pages
   xytest::child_process program({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
                                 {.stderr_file = scratch_.at("err"),
@@ -226,9 +227,38 @@ TEST_F(BatchRun, EndlessInputWithoutLineEndsIsTypedInPiecesAndEnds) {
   });
   const outcome o = finish(program);
   ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
-  EXPECT_EQ(o.status, 2) << program.describe() << "\n" << o.err;
-  EXPECT_TRUE(o.err.starts_with("Unhandled Error #")) << o.err;
+  EXPECT_EQ(o.status, 3) << program.describe() << "\n" << o.err;
+  EXPECT_EQ(o.err, "xyraster: an input line runs on past 16 MiB without a line end\n");
   EXPECT_LT(peak_kib, kSmallKiB);
+}
+
+// An answer is typed up to what the line editor keeps (255 bytes) and the rest of its line
+// is dropped, at once rather than at a key every few milliseconds: of a disk letter answer
+// of a mebibyte the page shows the first 255 bytes, and the next line answers the next
+// question. (No disk is named so: the list is not found.)
+TEST_F(BatchRun, AnAnswerLongerThanTheEditorKeepsIsCutAndTheRestDropped) {
+  copy_example();
+  const std::string long_answer = "D" + std::string(1 << 20, 'x');
+  const outcome o = run(long_answer + "\nwells\nList\n");
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 2) << o.err;
+  const std::string first_answer = o.out.substr(0, o.out.find("INPUT THE FOLDER NAME"));
+  EXPECT_EQ(std::count(first_answer.begin(), first_answer.end(), 'x'), 254) << first_answer;
+  EXPECT_NE(o.out.find("\n? wells\n"), std::string::npos) << o.out;
+  EXPECT_TRUE(o.err.starts_with("Unhandled Error #53\n")) << o.err;
+}
+
+// Standard input that cannot be read (here a folder) is not taken for an input that ended:
+// standard error gives the system's reason, and the status is 3.
+TEST_F(BatchRun, StandardInputThatCannotBeReadSaysWhyAndEndsWithStatusThree) {
+  xytest::child_process program({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
+                                {.stderr_file = scratch_.at("err"),
+                                 .stdout_file = scratch_.at("out"),
+                                 .stdin_file = drive_.path()});
+  const outcome o = finish(program);
+  ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
+  EXPECT_EQ(o.status, 3) << program.describe();
+  EXPECT_EQ(o.err, "xyraster: cannot read standard input: Is a directory\n");
 }
 
 // More rows than the page holds: those that scroll away are written as they go, so standard
@@ -245,24 +275,30 @@ TEST_F(BatchRun, RowsThatScrollAwayAreWrittenInOrder) {
   EXPECT_EQ(o.out, expected);
 }
 
-// Ctrl+C in the middle of a run ends it in order: status 0, only whole lines in the output
-// file, and the rows written so far on standard output.
-TEST_F(BatchRun, AnInterruptMidRunEndsItInOrderWithWholeLines) {
+// A stop signal in the middle of a run ends it in order (only whole lines in the output
+// file, the rows written so far on standard output), then ends the process by the same
+// signal, so that a shell or a job runner sees an interrupted run, not a whole one.
+TEST_F(BatchRun, AStopSignalMidRunEndsItInOrderThenByTheSameSignal) {
   xytest::write_long_run(drive_, "long", 200000);
-  xytest::child_process program = start("D\nlong\nList\n");
-  ASSERT_TRUE(xytest::wait_for([&] {
-    return drive_.read("long/LongB.CSV").value_or("").size() >= 10 * xytest::kLongLineSize ||
-           program.ended();
-  })) << "the run never began writing";
-  ASSERT_TRUE(program.signal(SIGINT)) << "the run ended before the interrupt";
-  const outcome o = finish(program);
-  ASSERT_TRUE(o.ended) << "still running after the interrupt";
-  EXPECT_EQ(o.status, 0) << o.err;
-  const std::string written = drive_.read("long/LongB.CSV").value_or("");
-  EXPECT_TRUE(xytest::whole_long_lines(written)) << written.size() << " bytes";
-  EXPECT_LT(written.size(), 200000 * xytest::kLongLineSize) << "the run was not stopped";
-  EXPECT_TRUE(o.out.ends_with("\nLong1.csv,1,-10\n"))
-      << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    fs::remove(drive_.at("long/LongB.CSV"));
+    xytest::child_process program = start("D\nlong\nList\n");
+    ASSERT_TRUE(xytest::wait_for([&] {
+      return drive_.read("long/LongB.CSV").value_or("").size() >= 10 * xytest::kLongLineSize ||
+             program.ended();
+    })) << "the run never began writing";
+    ASSERT_TRUE(program.signal(signal_number)) << "the run ended before the signal";
+    const outcome o = finish(program);
+    ASSERT_TRUE(o.ended) << "still running after the signal";
+    EXPECT_EQ(program.describe().rfind("signal " + std::to_string(signal_number) + " ", 0), 0u)
+        << program.describe() << "\n" << o.err;
+    const std::string written = drive_.read("long/LongB.CSV").value_or("");
+    EXPECT_TRUE(xytest::whole_long_lines(written)) << written.size() << " bytes";
+    EXPECT_LT(written.size(), 200000 * xytest::kLongLineSize) << "the run was not stopped";
+    EXPECT_TRUE(o.out.ends_with("\nLong1.csv,1,-10\n"))
+        << o.out.substr(o.out.size() > 200 ? o.out.size() - 200 : 0);
+  }
 }
 
 }  // namespace
