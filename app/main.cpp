@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
   // A stop from here until the runtime takes the signals over ends the run at once: nothing
   // has started yet, and the look for an X display may wait long on a slow server.
   platform::os().route_stop_signals(nullptr);
+  platform::open_standard_streams();
   const options o = read_options(argc, argv);
   if (o.unknown != nullptr) return refuse(std::string("unknown option '") + o.unknown + "'");
   if (o.batch && o.terminal) return refuse("--batch and --terminal exclude each other");

@@ -216,5 +216,9 @@ services& native_services();
 bool is_path_separator(char c);
 // How drive letters reach folders on this machine, for the program's help text.
 const char* drive_letters_help();
+// Gives standard input, output and error the null device where the process was started
+// with them closed, so that no file the program opens later takes their place (and an error
+// message meant for standard error is never written into a data file). First thing in main.
+void open_standard_streams();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // control word. Files live in posix_files.cpp.
 #include "platform/posix_backend.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -81,6 +82,15 @@ const char* drive_letters_help() {
          "(under $XDG_CONFIG_HOME when set), e.g.\n"
          "  mkdir -p ~/.config/xyraster/drives && ln -s /mnt/data ~/.config/xyraster/drives/d\n"
          "Without a link C: is your home folder and Z: is /.\n";
+}
+
+void open_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as the ones below it are open by now.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) close(opened);
+  }
 }
 
 mutex_handle posix_backend::create_mutex() {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <direct.h>
+#include <io.h>
 #include <mmsystem.h>
 #include <process.h>
 
@@ -89,6 +90,21 @@ bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 const char* drive_letters_help() {
   return "Drive letters are this machine's own drives: D: is the D drive.\n";
+}
+
+void open_standard_streams() {
+  // A stream without a descriptor of its own (closed by the parent, or none given to a
+  // window program) is opened on NUL, so that the C runtime gives its number to no file.
+  const struct {
+    std::FILE* stream;
+    const char* mode;
+  } standard[] = {{stdin, "rb"}, {stdout, "w"}, {stderr, "w"}};
+  for (const auto& s : standard) {
+    const int fd = _fileno(s.stream);
+    if (fd >= 0 && _get_osfhandle(fd) != -1) continue;
+    // Should even NUL fail to open, the stream stays as it was: nothing better is at hand.
+    static_cast<void>(std::freopen("NUL", s.mode, s.stream));
+  }
 }
 
 win32_backend::win32_backend() { timeBeginPeriod(1); }

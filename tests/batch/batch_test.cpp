@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <csignal>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -259,6 +260,36 @@ TEST_F(BatchRun, StandardInputThatCannotBeReadSaysWhyAndEndsWithStatusThree) {
   ASSERT_TRUE(o.ended) << "still running after " << kLimit.count() << " s";
   EXPECT_EQ(o.status, 3) << program.describe();
   EXPECT_EQ(o.err, "xyraster: cannot read standard input: Is a directory\n");
+}
+
+// Started with standard output and error closed, as `>&- 2>&-` leaves them, the run's own
+// files must not take their places: the worked example gives its outputs and status 0, and
+// an error box's text lands in no file of the folder.
+TEST_F(BatchRun, ClosedStandardOutputAndErrorAreNotTakenByTheRunsFiles) {
+  const struct {
+    std::string input;
+    int status;
+  } rows[] = {{"D\nwells\nList\n", 0}, {"D\nwells\nNoSuch\n", 2}};
+  copy_example();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.input);
+    fs::remove(drive_.at("wells/SiteB.CSV"));
+    fs::remove(drive_.at("wells/WellNoB.CSV"));
+    scratch_.write("in", row.input);
+    xytest::child_process program({XY_PROGRAM, "--batch"}, {{"DISPLAY", nullptr}},
+                                  {.stdin_file = scratch_.at("in"),
+                                   .closed_descriptors = {STDOUT_FILENO, STDERR_FILENO}});
+    ASSERT_TRUE(program.wait_for_end(kLimit).has_value()) << "still running";
+    EXPECT_EQ(program.describe(), "status " + std::to_string(row.status));
+    if (row.status == 0) {
+      expect_example_outputs();
+    }
+    for (const auto& entry : fs::directory_iterator(drive_.at("wells"))) {
+      const std::string text = drive_.read("wells/" + entry.path().filename().string()).value_or("");
+      EXPECT_EQ(text.find("Unhandled"), std::string::npos) << entry.path();
+      EXPECT_EQ(text.find("INPUT"), std::string::npos) << entry.path();
+    }
+  }
 }
 
 // More rows than the page holds: those that scroll away are written as they go, so standard

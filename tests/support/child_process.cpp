@@ -79,6 +79,7 @@ child_process::child_process(std::vector<std::string> argv, const env_changes& e
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdout_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
+  for (int fd : options.closed_descriptors) posix_spawn_file_actions_addclose(&actions, fd);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t mask;

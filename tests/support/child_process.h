@@ -22,6 +22,7 @@ struct child_options {
   std::string stdout_file{};           // standard output goes here when not empty
   std::string stdin_file{};            // standard input comes from here when not empty
   std::vector<int> blocked_signals{};  // blocked in the child until the program unblocks them
+  std::vector<int> closed_descriptors{};  // closed in the child (after the files above)
 };
 
 // A started child process; killed with SIGKILL and reaped when destroyed before it ended.
