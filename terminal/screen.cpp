@@ -4,6 +4,8 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -114,7 +116,19 @@ void show_notice() {
                 "Please make it larger.",
                 g_screen.width, g_screen.height, COLS, LINES);
   werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, notice, COLS);
+  // Wrapped at the spaces to the terminal's width, so a narrow one still shows all of it.
+  const std::string text = notice;
+  const size_t width = static_cast<size_t>(std::max(COLS, 1));
+  size_t start = 0;
+  for (int row = 0; row < LINES && start < text.size(); ++row) {
+    size_t end = text.size();
+    if (end - start > width) {
+      end = text.rfind(' ', start + width);
+      if (end == std::string::npos || end <= start) end = start + width;
+    }
+    mvwaddnstr(stdscr, row, 0, text.c_str() + start, static_cast<int>(end - start));
+    start = end < text.size() && text[end] == ' ' ? end + 1 : end;
+  }
 }
 
 // `text` (bytes of the boxes' single-byte character set) as wide characters.
@@ -211,12 +225,17 @@ void screen_redraw() {
   doupdate();
 }
 
-bool screen_read_key(int wait_ms, bool* function_key, uint32_t* value) {
+key_read screen_read_key(int wait_ms, bool* function_key, uint32_t* value) {
   WINDOW* from = g_screen.box != nullptr ? g_screen.box : stdscr;
   wtimeout(from, wait_ms);
   wint_t got = 0;
   const int kind = wget_wch(from, &got);
-  if (kind == ERR) return false;
+  if (kind == ERR) {
+    // A time-out, or a read that failed: a terminal that hung up reports it at once.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const bool gone = poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL));
+    return gone ? key_read::terminal_gone : key_read::none;
+  }
   if (kind == KEY_CODE_YES && got == KEY_RESIZE) {
     screen_redraw();
     if (g_screen.box != nullptr) {
@@ -224,11 +243,11 @@ bool screen_read_key(int wait_ms, bool* function_key, uint32_t* value) {
       const std::vector<std::string> lines = g_screen.box_text;
       screen_show_box(caption, lines, g_screen.box_style);
     }
-    return false;
+    return key_read::none;
   }
   *function_key = kind == KEY_CODE_YES;
   *value = static_cast<uint32_t>(got);
-  return true;
+  return key_read::key;
 }
 
 std::vector<std::string> box_lines(const std::string& text) {

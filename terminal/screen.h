@@ -26,9 +26,13 @@ void screen_apply(const picture_changes& changes);
 // Draws everything again from the kept cells (after a resize or a box).
 void screen_redraw();
 
-// A key read within `wait_ms`: true with `function_key` and `value` as wget_wch gives them.
-// A resize is handled here (the page or the notice redrawn) and reads as no key.
-bool screen_read_key(int wait_ms, bool* function_key, uint32_t* value);
+// What one read of the keyboard found.
+enum class key_read { key, none, terminal_gone };
+// A key read within `wait_ms`: `key` with `function_key` and `value` as wget_wch gives them.
+// A resize is handled here (the page or the notice redrawn) and reads as none.
+// `terminal_gone` when the terminal has hung up (its emulator or multiplexer went away
+// without a hang-up signal reaching this program): no key will ever come.
+key_read screen_read_key(int wait_ms, bool* function_key, uint32_t* value);
 
 // A message box's lines: the text split at its line ends and wrapped to kBoxTextWidth.
 constexpr size_t kBoxTextWidth = 70;

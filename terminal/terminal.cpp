@@ -19,6 +19,7 @@
 #include "runtime/base/process_exit.h"
 #include "runtime/front_end.h"
 #include "runtime/keyboard/keyboard.h"
+#include "terminal/capabilities.h"
 #include "terminal/keys.h"
 #include "terminal/picture.h"
 #include "terminal/screen.h"
@@ -80,6 +81,16 @@ bool stop_asked() {
   return g_stop_asked;
 }
 
+// Set once the terminal has hung up; the front end's thread only.
+bool g_gone = false;
+
+// A terminal that went away ends the run in order, as its hang-up signal would have; from
+// then on the front end's thread waits instead of reading.
+void terminal_gone() {
+  g_gone = true;
+  rt::exit_request.fetch_or(1);
+}
+
 // Shows `request` and waits on this thread for the key that answers it. A run that is
 // ending meanwhile (its program thread must stop) answers it as closing the box would: No,
 // or OK (a stop signal while display_thread waits in a box ends the run too). A stop asked
@@ -96,10 +107,16 @@ int show_box(const box_request& request) {
       answer = (request.style & 0xF) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;
       break;
     }
+    if (g_gone) {
+      platform::os().sleep_ms(kKeyWaitMs);
+      continue;
+    }
     bool function_key = false;
     uint32_t value = 0;
-    if (screen_read_key(kKeyWaitMs, &function_key, &value)) {
-      answer = box_answer(request.style, function_key, value);
+    switch (screen_read_key(kKeyWaitMs, &function_key, &value)) {
+      case key_read::key: answer = box_answer(request.style, function_key, value); break;
+      case key_read::none: break;
+      case key_read::terminal_gone: terminal_gone(); break;
     }
   }
   screen_hide_box();
@@ -187,27 +204,39 @@ int terminal_run(int, char**) {
       continue;
     }
     if (picture_take(&changes)) screen_apply(changes);
-    if (rt::key_ring_room() == 0) {
+    if (g_gone || rt::key_ring_room() == 0) {
       platform::os().sleep_ms(kKeyWaitMs);
       continue;
     }
     bool function_key = false;
     uint32_t value = 0;
-    if (screen_read_key(kKeyWaitMs, &function_key, &value)) {
-      report_key(terminal_key(function_key, value));
+    switch (screen_read_key(kKeyWaitMs, &function_key, &value)) {
+      case key_read::key: report_key(terminal_key(function_key, value)); break;
+      case key_read::none: break;
+      case key_read::terminal_gone: terminal_gone(); break;
     }
   }
   restore_and_park();
 }
 
+bool on_a_terminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace
 
-bool terminal_available() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+bool terminal_available() { return on_a_terminal() && screen_can_draw(); }
 
 void terminal_front_end_install() {
-  if (!terminal_available()) {
+  if (!on_a_terminal()) {
     std::fputs("xyraster: --terminal needs standard input and output to be a terminal.\n",
                stderr);
+    rt::end_process(1);
+  }
+  if (!screen_can_draw()) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr,
+                 "xyraster: this terminal (TERM=%s) cannot move its cursor, so the page cannot\n"
+                 "be drawn in it. Answer from standard input instead: xyraster --batch\n",
+                 term != nullptr ? term : "");
     rt::end_process(1);
   }
   g_front_end_thread.store(std::this_thread::get_id());

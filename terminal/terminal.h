@@ -4,7 +4,8 @@
 
 namespace terminal {
 
-// True when standard input and standard output are both terminals.
+// True when standard input and standard output are both terminals and the page can be drawn
+// on this one: its description has cursor addressing (TERM=dumb has not).
 bool terminal_available();
 
 // Makes the terminal the front end, before the runtime starts: sets the runtime's entries

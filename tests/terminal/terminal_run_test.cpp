@@ -241,6 +241,43 @@ TEST_F(TerminalRun, CtrlCInTheFirstMomentsEndsTheRunWithStatusZero) {
   }
 }
 
+// The terminal goes away without the hang-up signal reaching the program (the shell that
+// leads the session ignores SIGHUP, then the multiplexer is killed): the run ends in order,
+// with status 0, rather than reading a dead terminal for ever.
+TEST_F(TerminalRun, ATerminalThatHangsUpWithoutASignalEndsTheRunInOrder) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, "trap '' HUP; " + kTerminalRun, pane_env());
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  ASSERT_TRUE(pane.wait_for_row(kFolderAnswerRow, "?")) << pane.text();
+  ASSERT_TRUE(pane.kill_server_outright());
+  EXPECT_EQ(pane.wait_for_status(), 0) << "the run did not end after its terminal hung up";
+}
+
+// A terminal without cursor addressing cannot show the page: the program says so, names
+// --batch and ends with status 1 before anything runs.
+TEST_F(TerminalRun, ATerminalThatCannotAddressItsCursorIsRefused) {
+  xytest::tmux_pane pane(pane_folder_, "TERM=dumb " + kTerminalRun, pane_env());
+  ASSERT_TRUE(pane.started());
+  EXPECT_EQ(pane.wait_for_status(), 1) << pane.text();
+  EXPECT_TRUE(pane.shows("cannot move its cursor")) << pane.text();
+  EXPECT_TRUE(pane.shows("xyraster --batch")) << pane.text();
+}
+
+// A terminal too narrow for the notice's one line shows all of it, wrapped.
+TEST_F(TerminalRun, TheNoticeIsWrappedToANarrowTerminal) {
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env(), 40, 20);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
+    std::string all;
+    for (const std::string& line : r) all += line + " ";
+    return all.find("xyraster needs a terminal of at least 80x25; this one is 40x20. Please "
+                    "make it larger.") != std::string::npos;
+  })) << pane.text();
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
 TEST_F(TerminalRun, WithoutAnXDisplayAPlainRunDrawsInTheTerminal) {
   xytest::tmux_pane pane(pane_folder_, std::string("env -u DISPLAY '") + XY_PROGRAM + "'",
                          pane_env());

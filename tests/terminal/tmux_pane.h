@@ -3,6 +3,8 @@
 // after it and its exit status; typing with send-keys, reading with capture-pane.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -110,6 +112,15 @@ class tmux_pane {
     }
     return std::stoi(*folder_.read("status"));
   }
+  // Kills the tmux server outright (SIGKILL), as when it crashes or its session is torn
+  // down: the pane's terminal hangs up, and only the session's leader (the wrapper) is sent
+  // SIGHUP by the system.
+  bool kill_server_outright() const {
+    std::string pid;
+    if (!tmux("display-message -p '#{pid}'", &pid) || pid.empty()) return false;
+    return kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0;
+  }
+
   // `stty -a` as the wrapper saw it before and after the command.
   std::string modes_before() const { return folder_.read("modes-before").value_or("none"); }
   std::string modes_after() const { return folder_.read("modes-after").value_or("none"); }
