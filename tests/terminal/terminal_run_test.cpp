@@ -257,11 +257,15 @@ TEST_F(TerminalRun, ATerminalThatHangsUpWithoutASignalEndsTheRunInOrder) {
 // A terminal without cursor addressing cannot show the page: the program says so, names
 // --batch and ends with status 1 before anything runs.
 TEST_F(TerminalRun, ATerminalThatCannotAddressItsCursorIsRefused) {
-  xytest::tmux_pane pane(pane_folder_, "TERM=dumb " + kTerminalRun, pane_env());
+  // Standard error to a file: the pane may still be settling its size when the message comes.
+  xytest::tmux_pane pane(pane_folder_,
+                         "TERM=dumb " + kTerminalRun + " 2> '" + pane_folder_.at("err") + "'",
+                         pane_env());
   ASSERT_TRUE(pane.started());
   EXPECT_EQ(pane.wait_for_status(), 1) << pane.text();
-  EXPECT_TRUE(pane.shows("cannot move its cursor")) << pane.text();
-  EXPECT_TRUE(pane.shows("xyraster --batch")) << pane.text();
+  EXPECT_EQ(pane_folder_.read("err").value_or(""),
+            "xyraster: this terminal (TERM=dumb) cannot move its cursor, so the page cannot\n"
+            "be drawn in it. Answer from standard input instead: xyraster --batch\n");
 }
 
 // A terminal too narrow for the notice's one line shows all of it, wrapped.
