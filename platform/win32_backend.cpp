@@ -78,6 +78,9 @@ struct thread_start {
 void __cdecl thread_entry(void* raw) {
   thread_start start = *static_cast<thread_start*>(raw);
   delete static_cast<thread_start*>(raw);
+  // Normal priority, set by the thread itself: the handle _beginthread returns is closed
+  // when a short thread ends, so the creator may not use it.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
   start.proc(start.arg);
 }
 
