@@ -3,6 +3,10 @@
 #include "batch/batch.h"
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -197,6 +201,10 @@ void input_unusable(const std::string& why) {
 }  // namespace
 
 void batch_front_end_install(int in, std::FILE* out, std::FILE* err) {
+#ifdef _WIN32
+  // Bytes as they come: in text mode a byte 26 would end the input and CR LF would be cut.
+  _setmode(in, _O_BINARY);
+#endif
   g_in = in;
   g_out = out;
   g_err = err;

@@ -321,6 +321,19 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
     EXPECT_TRUE(out.ends_with(row.out_end)) << out;
   }
   EXPECT_EQ(xytest::worked_example_outputs_differing(folder_), std::vector<std::string>{});
+
+  // Standard input is read as bytes: a byte 26 after the disk letter is typed like any other
+  // (no disk is named so: an error box, status 2), not taken for the end of the input, after
+  // which the folder's question would go unanswered (status 3).
+  folder_.write("in", "Z\x1a\n" + z_drive_folder(folder_.at("wells")) + "\nList\n");
+  program_.emplace(std::vector<std::string>{XY_WINE_RUN, exe_, "--batch"},
+                   xytest::env_changes{},
+                   xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
+                                         .stdout_file = folder_.at("out"),
+                                         .stdin_file = folder_.at("in")});
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << "the batch run never ended";
+  EXPECT_EQ(exit_status(), 2) << standard_error();
+  EXPECT_NE(standard_error().find("Unhandled Error #"), std::string::npos) << standard_error();
 }
 
 // --fast in the Windows program: the worked example's bytes, and a data file with an odd
