@@ -44,7 +44,7 @@ constexpr char kUsageBottom[] =
     "               (Status 2 also when the command line cannot be run: nothing ran.)\n"
     "               For example, with D: mapped as above:\n"
     "                 printf 'D\\nwells\\nList\\n' | xyraster --batch\n"
-    "  --terminal   the page in this terminal instead of a window (80x25 or larger).\n"
+    "  --terminal   the page in this terminal instead of a window (80x24 or larger).\n"
     "  --fast       big folders at the speed of the data: input files read in blocks and each\n"
     "               data file's pairs kept from one raster value to the next. The same\n"
     "               outputs, page, messages and exit status; a data file changed by another\n"

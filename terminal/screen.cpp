@@ -59,7 +59,27 @@ struct screen_state {
 };
 screen_state g_screen;
 
-bool too_small() { return LINES < g_screen.height || COLS < g_screen.width; }
+// A terminal one row short of the page (80x24, the commonest size) still shows all a user
+// needs: the tool prints in the rows above the last, which holds only the closing prompt. The
+// view shows the page's top rows while the last row is blank, and its bottom rows once the
+// last row holds something.
+bool too_small() { return LINES < g_screen.height - 1 || COLS < g_screen.width; }
+
+bool blank_character(uint16_t cell) {
+  const uint8_t c = static_cast<uint8_t>(cell & 0xFF);
+  return c == ' ' || c == 0 || c == 0xFF;
+}
+
+// The page row shown on the terminal's first row: 0, or 1 on a terminal one row short while
+// the page's last row holds something.
+int first_shown_row() {
+  if (LINES >= g_screen.height || g_screen.height < 2) return 0;
+  const size_t last_row = static_cast<size_t>(g_screen.height - 1) * g_screen.width;
+  for (size_t i = last_row; i < last_row + g_screen.width && i < g_screen.cells.size(); ++i) {
+    if (!blank_character(g_screen.cells[i])) return 1;
+  }
+  return 0;
+}
 
 // The colour pair for palette entries `fg` and `bg`, made on first use; 0 (the terminal's
 // own colours) without colours or when the terminal has no pair left.
@@ -83,9 +103,11 @@ int brightness(uint32_t argb) {
   return static_cast<int>(((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF));
 }
 
-void draw_cell(size_t index, uint16_t value) {
+// Draws the page's cell `index` where the view shows it (`first_row`: first_shown_row).
+void draw_cell(size_t index, uint16_t value, int first_row) {
   const int col = static_cast<int>(index % g_screen.width);
-  const int row = static_cast<int>(index / g_screen.width);
+  const int row = static_cast<int>(index / g_screen.width) - first_row;
+  if (row < 0 || row >= LINES) return;
   const uint8_t attr = static_cast<uint8_t>(value >> 8);
   const int fg = attr & kForegroundBits;
   const int bg = g_screen.blink ? (attr >> kBackgroundShift) & kBlinkBackgroundBits
@@ -105,8 +127,10 @@ void place_cursor() {
   const bool shown = g_screen.cursor_visible && g_screen.box == nullptr && !too_small() &&
                      g_screen.cursor_col >= 0 && g_screen.cursor_col < g_screen.width &&
                      g_screen.cursor_row >= 0 && g_screen.cursor_row < g_screen.height;
-  curs_set(shown ? 1 : 0);
-  if (shown) wmove(stdscr, g_screen.cursor_row, g_screen.cursor_col);
+  const int row = g_screen.cursor_row - first_shown_row();
+  const bool on_screen = shown && row >= 0 && row < LINES;
+  curs_set(on_screen ? 1 : 0);
+  if (on_screen) wmove(stdscr, row, g_screen.cursor_col);
 }
 
 void show_notice() {
@@ -114,7 +138,7 @@ void show_notice() {
   std::snprintf(notice, sizeof notice,
                 "xyraster needs a terminal of at least %dx%d; this one is %dx%d. "
                 "Please make it larger.",
-                g_screen.width, g_screen.height, COLS, LINES);
+                g_screen.width, g_screen.height - 1, COLS, LINES);
   werase(stdscr);
   // Wrapped at the spaces to the terminal's width, so a narrow one still shows all of it.
   const std::string text = notice;
@@ -187,18 +211,21 @@ void screen_apply(const picture_changes& changes) {
     g_screen.pairs.clear();
     g_screen.next_pair = 1;
   }
+  const int shown_before = first_shown_row();
   for (const cell_change& c : changes.cells) {
     if (c.index < g_screen.cells.size()) g_screen.cells[c.index] = c.value;
   }
+  const bool view_moved = first_shown_row() != shown_before;
   g_screen.cursor_col = changes.cursor_col;
   g_screen.cursor_row = changes.cursor_row;
   g_screen.cursor_visible = changes.cursor_visible;
-  if (changes.whole || too_small()) {
+  if (changes.whole || view_moved || too_small()) {
     screen_redraw();
     return;
   }
+  const int first_row = first_shown_row();
   for (const cell_change& c : changes.cells) {
-    if (c.index < g_screen.cells.size()) draw_cell(c.index, c.value);
+    if (c.index < g_screen.cells.size()) draw_cell(c.index, c.value, first_row);
   }
   place_cursor();
   wnoutrefresh(stdscr);
@@ -214,7 +241,8 @@ void screen_redraw() {
     show_notice();
   } else {
     werase(stdscr);
-    for (size_t i = 0; i < g_screen.cells.size(); ++i) draw_cell(i, g_screen.cells[i]);
+    const int first_row = first_shown_row();
+    for (size_t i = 0; i < g_screen.cells.size(); ++i) draw_cell(i, g_screen.cells[i], first_row);
   }
   place_cursor();
   wnoutrefresh(stdscr);

@@ -21,7 +21,8 @@ void screen_close();
 
 // Draws the changes taken from the composition (under a box on show, which stays on top),
 // keeps every cell for later redraws and puts the cursor at the page's cursor; the notice
-// instead while the terminal is too small.
+// instead while the terminal is too small. A terminal one row shorter than the page shows
+// the page's top rows while its last row is blank, else its bottom rows.
 void screen_apply(const picture_changes& changes);
 // Draws everything again from the kept cells (after a resize or a box).
 void screen_redraw();

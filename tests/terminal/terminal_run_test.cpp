@@ -26,7 +26,7 @@ constexpr char kFirstQuestion[] = "Enter disk letter for the system data (e.g., 
 constexpr int kFirstQuestionRow = 2;
 constexpr int kFolderAnswerRow = 7;
 constexpr int kListAnswerRow = 12;
-constexpr char kNotice[] = "needs a terminal of at least 80x25";
+constexpr char kNotice[] = "needs a terminal of at least 80x24";
 const std::string kTerminalRun = std::string("'") + XY_PROGRAM + "' --terminal";
 
 class TerminalRun : public ::testing::Test {
@@ -210,6 +210,30 @@ TEST_F(TerminalRun, CtrlCInTheMiddleOfALongRunEndsItWithWholeLinesAndStatusZero)
       << "the run finished before Ctrl+C";
 }
 
+// An 80x24 terminal, the commonest size, is one row short of the page: while the tool works
+// it shows the page's rows 1-24 (the questions where the window has them), and once the
+// closing prompt stands on row 25, rows 2-25, so the prompt shows too. Nothing a user needs
+// is lost; the outputs are the window's.
+TEST_F(TerminalRun, AnEightyByTwentyFourTerminalShowsThePageRowsAUserNeeds) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env(), 80, 24);
+  ASSERT_TRUE(pane.started());
+  answer(pane, kFirstQuestionRow, "D");
+  EXPECT_FALSE(pane.shows(kNotice)) << pane.text();
+  answer(pane, kFolderAnswerRow, "wells");
+  EXPECT_EQ(pane.row(kFirstQuestionRow), std::string(kFirstQuestion) + " D");
+  answer(pane, kListAnswerRow, "List");
+  ASSERT_TRUE(pane.wait_for_row(kPageRows - 1, rt::kClosingPrompt)) << pane.text();
+  const std::vector<std::string> rows = pane.rows();
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kPageRows - 1)) << pane.text();
+  for (int r = 2; r <= xytest::kWorkedExampleRows; ++r) {
+    EXPECT_EQ(rows[r - 2], xytest::kWorkedExamplePage[r - 1]) << "page row " << r;
+  }
+  EXPECT_EQ(xytest::worked_example_outputs_differing(drive_), std::vector<std::string>{});
+  ASSERT_TRUE(pane.type("x"));
+  expect_clean_end(pane);
+}
+
 // Ctrl+C as soon as the program catches it, and a little later, while its threads start and
 // the terminal front end takes the terminal: each run ends with status 0 and the terminal's
 // modes restored. Under ThreadSanitizer this is where the threads race, if they do.
@@ -275,7 +299,7 @@ TEST_F(TerminalRun, TheNoticeIsWrappedToANarrowTerminal) {
   ASSERT_TRUE(pane.wait_for_rows([](const std::vector<std::string>& r) {
     std::string all;
     for (const std::string& line : r) all += line + " ";
-    return all.find("xyraster needs a terminal of at least 80x25; this one is 40x20. Please "
+    return all.find("xyraster needs a terminal of at least 80x24; this one is 40x20. Please "
                     "make it larger.") != std::string::npos;
   })) << pane.text();
   ASSERT_TRUE(pane.press("C-c"));
