@@ -63,6 +63,47 @@ bool g_modes_saved = false;
 
 bool on_front_end_thread() { return std::this_thread::get_id() == g_front_end_thread.load(); }
 
+constexpr uint32_t kEscape = 27;
+constexpr uint32_t kControlSequence = '[';   // Esc [ ... final byte
+constexpr uint32_t kSingleShift = 'O';       // Esc O final byte
+constexpr uint32_t kFirstFinalByte = 0x40;   // a control sequence ends at 0x40-0x7E
+constexpr uint32_t kLastFinalByte = 0x7E;
+
+// The byte that follows at once, if one does.
+bool next_byte(uint32_t* value) {
+  bool function_key = false;
+  return screen_read_key(0, &function_key, value) == key_read::key && !function_key;
+}
+
+// What an Esc read from the terminal stands for. Esc alone is Esc. Esc with a key right
+// behind it is how terminals send Alt with that key: the window's Alt pair for it (which
+// the line editor ignores, as in the window). An escape sequence that the terminal's
+// description does not name (Shift+F1, Ctrl+Left on many terminals) is read to its end and
+// dropped rather than typed as text.
+key_stroke after_escape() {
+  bool function_key = false;
+  uint32_t value = 0;
+  if (screen_read_key(0, &function_key, &value) != key_read::key) {
+    return terminal_key(false, kEscape);
+  }
+  if (function_key) {  // Alt with a key the terminal's description names (Alt+Up, say)
+    const key_stroke key = terminal_key(true, value);
+    return key.code == rt::kNoKey || key.modifier != 0 ? key_stroke{0, rt::kNoKey}
+                                                       : key_stroke{rt::kKeyLeftAlt, key.code};
+  }
+  if (value == kControlSequence || value == kSingleShift) {
+    uint32_t byte = 0;
+    while (next_byte(&byte)) {
+      const bool final_byte = byte >= kFirstFinalByte && byte <= kLastFinalByte;
+      if (value == kSingleShift || final_byte) return {0, rt::kNoKey};
+    }
+    // Nothing more came: the user pressed Alt+[ or Alt+O.
+  }
+  const key_stroke key = terminal_key(false, value);
+  if (key.code == rt::kNoKey || key.modifier != 0) return {0, rt::kNoKey};
+  return {rt::kKeyLeftAlt, key.code};
+}
+
 // Every way out ends here on the front end's thread: the terminal given back, then parked
 // for good (the process ends on another thread).
 [[noreturn]] void restore_and_park() {
@@ -211,7 +252,10 @@ int terminal_run(int, char**) {
     bool function_key = false;
     uint32_t value = 0;
     switch (screen_read_key(kKeyWaitMs, &function_key, &value)) {
-      case key_read::key: report_key(terminal_key(function_key, value)); break;
+      case key_read::key:
+        report_key(!function_key && value == kEscape ? after_escape()
+                                                     : terminal_key(function_key, value));
+        break;
       case key_read::none: break;
       case key_read::terminal_gone: terminal_gone(); break;
     }

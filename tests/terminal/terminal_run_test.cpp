@@ -234,6 +234,23 @@ TEST_F(TerminalRun, AnEightyByTwentyFourTerminalShowsThePageRowsAUserNeeds) {
   expect_clean_end(pane);
 }
 
+// Keys a terminal sends as escape sequences: Alt+letter (Esc, then the letter) is the
+// window's Alt pair, which the line editor ignores; sequences the terminal's description
+// does not name (Shift+F1, Ctrl+Left) are dropped. Neither is typed into the answer.
+TEST_F(TerminalRun, AltKeysAndUnnamedSequencesAreNotTypedAsText) {
+  copy_example();
+  xytest::tmux_pane pane(pane_folder_, kTerminalRun, pane_env());
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.wait_for_row(kFirstQuestionRow, kFirstQuestion)) << pane.text();
+  ASSERT_TRUE(pane.type("D"));
+  for (const char* key : {"M-x", "S-F1", "C-Left", "M-q"}) ASSERT_TRUE(pane.press(key)) << key;
+  ASSERT_TRUE(pane.press("Enter"));
+  ASSERT_TRUE(pane.wait_for_row(kFolderAnswerRow, "?")) << pane.text();
+  EXPECT_EQ(pane.row(kFirstQuestionRow), std::string(kFirstQuestion) + " D");
+  ASSERT_TRUE(pane.press("C-c"));
+  expect_clean_end(pane);
+}
+
 // Ctrl+C as soon as the program catches it, and a little later, while its threads start and
 // the terminal front end takes the terminal: each run ends with status 0 and the terminal's
 // modes restored. Under ThreadSanitizer this is where the threads race, if they do.
