@@ -17,8 +17,30 @@
 
 namespace {
 
+// The parts of the help that differ between Linux and Windows: the usage line, the batch
+// example's shell, the terminal, and what happens without an option.
+#ifdef _WIN32
+constexpr char kUsageLine[] =
+    "Usage: xyraster [--batch] [--fast]    or    xyraster --help | --version\n";
+constexpr char kBatchExample[] =
+    "               For example, in cmd.exe:\n"
+    "                 (echo D& echo wells& echo List) | xyraster --batch\n";
+constexpr char kTerminalOption[] = "";
+constexpr char kWithoutOption[] = "Without an option xyraster opens its window.\n";
+#else
+constexpr char kUsageLine[] =
+    "Usage: xyraster [--batch | --terminal] [--fast]    or    xyraster --help | --version\n";
+constexpr char kBatchExample[] =
+    "               For example, with D: mapped as above:\n"
+    "                 printf 'D\\nwells\\nList\\n' | xyraster --batch\n";
+constexpr char kTerminalOption[] =
+    "  --terminal   the page in this terminal instead of a window (80x24 or larger).\n";
+constexpr char kWithoutOption[] =
+    "Without an option xyraster opens its window when an X display opens, draws in the\n"
+    "terminal when standard input and output are one, and otherwise ends with status 1.\n";
+#endif
+
 constexpr char kUsageTop[] =
-    "Usage: xyraster [--batch | --terminal] [--fast]    or    xyraster --help | --version\n"
     "\n"
     "Resamples X/Y data series onto a common raster of X values. In its 80x25 text window\n"
     "xyraster asks for a disk letter, a folder and the name of a file list (.CSV implied).\n"
@@ -27,7 +49,7 @@ constexpr char kUsageTop[] =
     "decimal and writes it negated.\n"
     "\n";
 
-constexpr char kUsageBottom[] =
+constexpr char kUsageMiddle[] =
     "\n"
     "Output: in the same folder, one file per data file, named after it with its last five\n"
     "characters replaced by B.CSV (SiteA.csv gives SiteB.CSV), one line \"X,Y\" per raster\n"
@@ -41,24 +63,21 @@ constexpr char kUsageBottom[] =
     "               Exit status 0, 2 after an error box (answered No), 3 when the input ends\n"
     "               (or cannot be read) while the tool still asks, 4 when standard output\n"
     "               cannot be written; a stop signal ends the run in order, then by itself.\n"
-    "               (Status 2 also when the command line cannot be run: nothing ran.)\n"
-    "               For example, with D: mapped as above:\n"
-    "                 printf 'D\\nwells\\nList\\n' | xyraster --batch\n"
-    "  --terminal   the page in this terminal instead of a window (80x24 or larger).\n"
+    "               (Status 2 also when the command line cannot be run: nothing ran.)\n";
+
+constexpr char kUsageFast[] =
     "  --fast       big folders at the speed of the data: input files read in blocks and each\n"
     "               data file's pairs kept from one raster value to the next. The same\n"
     "               outputs, page, messages and exit status; a data file changed by another\n"
     "               program during one search is seen from the next raster value on.\n"
-    "  --help       this text.   --version   the version.\n"
-    "Without an option xyraster opens its window when an X display opens, draws in the\n"
-    "terminal when standard input and output are one, and otherwise ends with status 1.\n"
-    "\n";
+    "  --help       this text.   --version   the version.\n";
 
 void print_usage(std::FILE* to) {
-  std::fputs(kUsageTop, to);
-  std::fputs(platform::drive_letters_help(), to);
-  std::fputs(kUsageBottom, to);
-  std::fputs(window::window_system_help(), to);
+  for (const char* part : {kUsageLine, kUsageTop, platform::drive_letters_help(), kUsageMiddle,
+                           kBatchExample, kTerminalOption, kUsageFast, kWithoutOption, "\n",
+                           window::window_system_help()}) {
+    std::fputs(part, to);
+  }
 }
 
 enum class front_end { window, terminal, batch };

@@ -336,6 +336,25 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
   EXPECT_NE(standard_error().find("Unhandled Error #"), std::string::npos) << standard_error();
 }
 
+// The Windows program's help describes Windows: no terminal, no X display, no printf, and
+// an example for cmd.exe.
+TEST_F(WindowsProgram, ItsHelpDescribesWindows) {
+  program_.emplace(std::vector<std::string>{XY_WINE_RUN, exe_, "--help"}, xytest::env_changes{},
+                   xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
+                                         .stdout_file = folder_.at("out")});
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << "--help never ended";
+  EXPECT_EQ(exit_status(), 0) << standard_error();
+  const std::string help = folder_.read("out").value_or("");
+  for (const char* linux_only : {"--terminal", "X display", "printf", ".config/xyraster"}) {
+    EXPECT_EQ(help.find(linux_only), std::string::npos) << linux_only << "\n" << help;
+  }
+  for (const char* windows : {"Usage: xyraster [--batch] [--fast]", "in cmd.exe",
+                              "(echo D& echo wells& echo List) | xyraster --batch",
+                              "D: is the D drive", "--fast", "--version"}) {
+    EXPECT_NE(help.find(windows), std::string::npos) << windows << "\n" << help;
+  }
+}
+
 // --fast in the Windows program: the worked example's bytes, and a data file with an odd
 // count of numbers (input past end at statement 104) giving the same rows, box and status
 // both ways.
