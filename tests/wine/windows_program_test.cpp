@@ -97,6 +97,17 @@ class WindowsProgram : public ::testing::Test {
   bool ended() { return program_ && program_->ended(); }
   int exit_status() const { return program_ ? program_->exit_status() : -1; }
 
+  // Starts the program with `arguments`, standard input from the folder's "in", standard
+  // output into "out" and standard error into "stderr.txt".
+  void start_with_input(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{XY_WINE_RUN, exe_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    program_.emplace(argv, xytest::env_changes{},
+                     xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
+                                           .stdout_file = folder_.at("out"),
+                                           .stdin_file = folder_.at("in")});
+  }
+
   // The window's pixels now; kept for the failure picture.
   bool take_screenshot() {
     shot_ = probe_.screenshot_of(window_);
@@ -307,11 +318,7 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.situation);
     folder_.write("in", "Z\n" + z_drive_folder(folder_.at("wells")) + "\n" + row.list + "\n");
-    program_.emplace(std::vector<std::string>{XY_WINE_RUN, exe_, "--batch"},
-                     xytest::env_changes{},
-                     xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
-                                           .stdout_file = folder_.at("out"),
-                                           .stdin_file = folder_.at("in")});
+    start_with_input({"--batch"});
     ASSERT_TRUE(wait_for([&] { return ended(); })) << "the batch run never ended";
     EXPECT_EQ(exit_status(), row.status);
     EXPECT_EQ(probe_.wait_for_window(kTitle, 0ms), 0u) << "a batch run opened a window";
@@ -326,11 +333,7 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
   // (no disk is named so: an error box, status 2), not taken for the end of the input, after
   // which the folder's question would go unanswered (status 3).
   folder_.write("in", "Z\x1a\n" + z_drive_folder(folder_.at("wells")) + "\nList\n");
-  program_.emplace(std::vector<std::string>{XY_WINE_RUN, exe_, "--batch"},
-                   xytest::env_changes{},
-                   xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
-                                         .stdout_file = folder_.at("out"),
-                                         .stdin_file = folder_.at("in")});
+  start_with_input({"--batch"});
   ASSERT_TRUE(wait_for([&] { return ended(); })) << "the batch run never ended";
   EXPECT_EQ(exit_status(), 2) << standard_error();
   EXPECT_NE(standard_error().find("Unhandled Error #"), std::string::npos) << standard_error();
@@ -371,12 +374,8 @@ TEST_F(WindowsProgram, WithFastABatchRunGivesTheSameBytesRowsBoxAndStatus) {
   };
   const auto run = [&](const std::string& folder, bool fast) {
     folder_.write("in", "Z\n" + z_drive_folder(folder_.at(folder)) + "\nList\n");
-    std::vector<std::string> argv{XY_WINE_RUN, exe_, "--batch"};
-    if (fast) argv.push_back("--fast");
-    program_.emplace(argv, xytest::env_changes{},
-                     xytest::child_options{.stderr_file = folder_.at("stderr.txt"),
-                                           .stdout_file = folder_.at("out"),
-                                           .stdin_file = folder_.at("in")});
+    start_with_input(fast ? std::vector<std::string>{"--batch", "--fast"}
+                          : std::vector<std::string>{"--batch"});
     outcome o{-1, {}, {}, {}};
     if (!wait_for([&] { return ended(); })) return o;
     o.status = exit_status();
