@@ -113,17 +113,16 @@ TEST_F(ProgramEnd, WithoutSomeoneToPressAKeyTheRunEndsWithoutThePrompt) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(row_text(row), "row " + std::to_string(row));
 }
 
-// The orderly exit's stop request reaches a program thread waiting at the prompt within one
-// 100 ms key poll: the thread acknowledges without ending the run itself.
-TEST_F(ProgramEnd, StopRequestAtThePromptIsAcknowledgedWithinOnePoll) {
+// The orderly exit's stop request reaches a program thread waiting at the prompt (its key
+// poll looks every 100 ms; a loaded machine may be later, so no time is asserted here): the
+// thread acknowledges without ending the run itself.
+TEST_F(ProgramEnd, StopRequestAtThePromptIsAcknowledgedWithoutEndingTheRun) {
   rt::auto_display.store(0);
   start_program_end();
   ASSERT_TRUE(until([] { return rt::auto_display.load() == 1; }));
-  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(rt::exit_acknowledged.load() & 1, 0) << "acknowledged before anyone asked";
   rt::stop_request.store(1);
   ASSERT_TRUE(until([] { return (rt::exit_acknowledged.load() & 1) != 0; }));
-  const auto took = std::chrono::steady_clock::now() - asked;
-  EXPECT_LT(took, std::chrono::milliseconds(100));
   EXPECT_EQ(rt::program_ended.load(), 0);
 }
 

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The first run on a fresh machine, against stand-in tools in a temporary folder:
-#  - `make run` configures only after the package script has run (so a ninja that the
-#    packages bring is the generator of the very first build directory), builds only the
-#    executable, then starts it;
-#  - the package script hands the non-interactive front end to apt-get through sudo, which
-#    starts its command with a fresh environment, and directly when run as root.
+#  - `make run` asks the package script for the run's packages alone, configures only after
+#    it has run (so a ninja that the packages bring is the generator of the very first build
+#    directory), builds only the executable, then starts it;
+#  - `make install` installs the build into PREFIX (by default ~/.local) and says where;
+#  - the package script installs the run's packages for `run` and adds the cross compiler,
+#    Wine and the test tools only for the jobs that use them; it hands the non-interactive
+#    front end to apt-get through sudo, which starts its command with a fresh environment,
+#    and directly when run as root; it says how much will be downloaded before it starts;
+#    and a user whom sudo refuses is told which packages to ask an administrator for.
 # Usage: first_run_test.sh SOURCE_DIR. Prints one line per failed check; exit status 1 then.
 set -uo pipefail
 source_dir=$1
@@ -27,7 +31,7 @@ cp "$source_dir/Makefile" "$work/tree/"
 
 cat >"$work/tree/scripts/install-deps" <<STANDIN
 #!/bin/sh
-echo install-deps >>"$calls"
+echo "install-deps \$*" >>"$calls"
 printf '#!/bin/sh\n' >"$bin/ninja"
 chmod +x "$bin/ninja"
 STANDIN
@@ -37,6 +41,7 @@ cat >"$bin/cmake" <<STANDIN
 echo "cmake \$*" >>"$calls"
 case "\$1" in
   -S) mkdir -p "\$4" && : >"\$4/CMakeCache.txt" ;;
+  --install) ;;
   --build) printf '#!/bin/sh\necho xyraster ran >>"$calls"\n' >"\$2/xyraster" && chmod +x "\$2/xyraster" ;;
 esac
 STANDIN
@@ -56,29 +61,82 @@ builds=$(grep '^cmake --build' "$calls")
 check "one build, of the executable alone: $builds" \
   [ "$builds" = "cmake --build build/plain -j 2 --target xyraster" ]
 check "the executable is started after its build" [ "$(tail -1 "$calls")" = "xyraster ran" ]
+check "make run asks for the run's packages alone: $(grep '^install-deps' "$calls" | paste -sd,)" \
+  [ "$(grep '^install-deps' "$calls" | sort -u)" = "install-deps run" ]
 
-# ---- the package script with every package missing, as a user and as root.
+: >"$calls"
+(cd "$work/tree" && PATH="$bin:$tools" HOME=/home/someone make install JOBS=2 \
+  >"$work/install.out" 2>&1)
+check "make install succeeds ($(cat "$work/install.out"))" [ $? -eq 0 ]
+check "make install installs the build into ~/.local: $(grep -- '--install' "$calls")" \
+  grep -qx -- 'cmake --install build/plain --prefix /home/someone/.local' "$calls"
+check "make install says where the program went and that it is not on PATH" \
+  grep -q '/home/someone/.local/bin/xyraster' "$work/install.out"
+grep -q 'not on your PATH' "$work/install.out"
+check "make install says the folder is not on PATH" [ $? -eq 0 ]
+
+# ---- the package lists of the jobs.
+run_list=" $("$source_dir/scripts/install-deps" --list run) "
+test_list=" $("$source_dir/scripts/install-deps" --list test) "
+for p in freeglut3-dev libglew-dev cmake; do
+  check "the run's packages include $p" [ "${run_list/ $p /}" != "$run_list" ]
+done
+for p in wine g++-mingw-w64-x86-64 libgtest-dev xvfb clang; do
+  check "the run's packages leave out $p" [ "${run_list/ $p /}" = "$run_list" ]
+done
+for p in freeglut3-dev wine g++-mingw-w64-x86-64 libgtest-dev xvfb tmux; do
+  check "the test's packages include $p" [ "${test_list/ $p /}" != "$test_list" ]
+done
+
+# ---- the package script with every package missing, as a user and as root, and as a user
+# whom sudo refuses.
 pkgbin=$work/pkgbin
 apt_calls=$work/apt-calls.log
 mkdir -p "$pkgbin"
 printf '#!/bin/sh\nexit 1\n' >"$pkgbin/dpkg-query"
-# sudo's default env_reset: the command sees a fresh environment.
-printf '#!/bin/sh\necho sudo >>"%s"\nexec env -i PATH="$PATH" "$@"\n' "$apt_calls" >"$pkgbin/sudo"
-printf '#!/bin/sh\necho "apt-get $1 DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-unset}" >>"%s"\n' \
-  "$apt_calls" >"$pkgbin/apt-get"
+# sudo's default env_reset: the command sees a fresh environment. `sudo -v` asks whether the
+# user may use sudo: SUDO_ALLOWED says.
+printf '#!/bin/sh\nif [ "$1" = -v ]; then [ "$SUDO_ALLOWED" = yes ]; exit; fi\necho sudo >>"%s"\nexec env -i PATH="$PATH" "$@"\n' \
+  "$apt_calls" >"$pkgbin/sudo"
+# apt-get: logs its action; asked for the files it would fetch, lists two of 1.5 and 2 MB.
+cat >"$pkgbin/apt-get" <<STANDIN
+#!/bin/sh
+case " \$* " in
+  *" --print-uris "*)
+    echo "'http://mirror/a.deb' a.deb 1500000 MD5Sum:0"
+    echo "'http://mirror/b.deb' b.deb 2000000 MD5Sum:0"
+    exit 0 ;;
+esac
+echo "apt-get \$1 DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-unset}" >>"$apt_calls"
+STANDIN
 chmod +x "$pkgbin/dpkg-query" "$pkgbin/sudo" "$pkgbin/apt-get"
 
-while read -r uid expected; do
+while read -r uid sudo_allowed status expected; do
   printf '#!/bin/sh\necho %s\n' "$uid" >"$pkgbin/id"
   chmod +x "$pkgbin/id"
   : >"$apt_calls"
-  PATH="$pkgbin:$PATH" "$source_dir/scripts/install-deps" >"$work/deps.out" 2>&1
-  check "install-deps as uid $uid succeeds ($(cat "$work/deps.out"))" [ $? -eq 0 ]
+  PATH="$pkgbin:$PATH" SUDO_ALLOWED=$sudo_allowed "$source_dir/scripts/install-deps" run \
+    >"$work/deps.out" 2>&1
+  got_status=$?
+  check "install-deps as uid $uid (sudo $sudo_allowed) ends with $status, not $got_status" \
+    [ "$got_status" -eq "$status" ]
   got=$(paste -sd ' ' "$apt_calls")
-  check "install-deps as uid $uid: expected '$expected', got '$got'" [ "$got" = "$expected" ]
+  [ "$expected" = "none" ] && expected=""
+  check "install-deps as uid $uid (sudo $sudo_allowed): expected '$expected', got '$got'" \
+    [ "$got" = "$expected" ]
+  if [ "$status" -eq 0 ]; then
+    check "install-deps says what it will download ($(cat "$work/deps.out"))" \
+      grep -q '2 packages, 4 MB to download' "$work/deps.out"
+  else
+    check "install-deps names the packages to ask an administrator for ($(cat "$work/deps.out"))" \
+      grep -q 'administrator.*' "$work/deps.out"
+    check "... among them the run's ($(cat "$work/deps.out"))" \
+      grep -q 'apt-get install --no-install-recommends .*freeglut3-dev' "$work/deps.out"
+  fi
 done <<'ROWS'
-1000 sudo apt-get update DEBIAN_FRONTEND=noninteractive sudo apt-get install DEBIAN_FRONTEND=noninteractive
-0 apt-get update DEBIAN_FRONTEND=noninteractive apt-get install DEBIAN_FRONTEND=noninteractive
+1000 yes 0 sudo apt-get update DEBIAN_FRONTEND=noninteractive sudo apt-get install DEBIAN_FRONTEND=noninteractive
+0 no 0 apt-get update DEBIAN_FRONTEND=noninteractive apt-get install DEBIAN_FRONTEND=noninteractive
+1000 no 1 none
 ROWS
 
 [ $failures -eq 0 ] && echo "first run: all checks passed"
