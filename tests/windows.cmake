@@ -34,3 +34,13 @@ add_test(NAME win32_names
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_names)
 set_tests_properties(win32_names PROPERTIES LABELS "wine" TIMEOUT 600)
 add_dependencies(xy_windows_tests test_win32_names)
+
+# Keys through the window's procedure, with the messages Windows sends for them (AltGr among
+# them): a real window of the window library, so it runs in the Wine stage with an X display.
+add_executable(test_win32_window_keys win32/window_keys_test.cpp)
+target_link_libraries(test_win32_window_keys PRIVATE xy_test_support GTest::gtest_main)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_window_keys)
+add_test(NAME win32_window_keys COMMAND test_win32_window_keys
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_window_keys)
+set_tests_properties(win32_window_keys PROPERTIES LABELS "wine;window" TIMEOUT 300)
+add_dependencies(xy_windows_tests test_win32_window_keys)

@@ -1,7 +1,7 @@
 // The window system on Windows: the window library's window procedure is wrapped by one of
 // ours, which takes what the library would mishandle or never report before passing the
-// rest on: the close request, exposures, focus changes, and Pause, Break, Scroll Lock and
-// Num Lock.
+// rest on: the close request, exposures, focus changes, Pause, Break, Scroll Lock and Num
+// Lock, and the characters a layout composes with AltGr.
 #include <windows.h>
 
 #include <GL/gl.h>
@@ -33,6 +33,10 @@ bool g_focus_changed = false;
 std::array<int32_t, 256> g_pressed_code{};
 // Ctrl+Break also makes the message loop post the character 3; it is Break's, not a key.
 bool g_break_character_owed = false;
+// The virtual key of the last key pressed, and for each virtual key the character its press
+// composed with AltGr (0: none), which its release takes out of held_keys. window_thread.
+WPARAM g_last_pressed = 0;
+std::array<unsigned char, 256> g_composed_by{};
 
 bool held(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
 
@@ -53,6 +57,13 @@ int32_t code_of(WPARAM virtual_key) {
     case VK_NUMLOCK: return rt::kKeyNumLock;
     default: return 0;
   }
+}
+
+// The character of a WM_CHAR as the library reads it (its low byte), or 0 for a control
+// character, which no layout composes with AltGr.
+unsigned char composed_character(WPARAM w) {
+  const auto c = static_cast<unsigned char>(w & 0xFF);
+  return c < 0x20 || c == 0x7F ? 0 : c;
 }
 
 LRESULT pass_on(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -78,9 +89,17 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_KEYUP:
     case WM_SYSKEYUP: {
       win32_key_state_publish();
+      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      if (down) {
+        g_last_pressed = w & 0xFF;
+      } else if (g_composed_by[w & 0xFF] != 0) {
+        // The library reads the release's character from the layout without AltGr's
+        // composition, so it may name another key: the composed one is released here.
+        rt::key_up_event(g_composed_by[w & 0xFF]);
+        g_composed_by[w & 0xFF] = 0;
+      }
       const int32_t code = code_of(w);
       if (code == 0) break;
-      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
       if (down) {
         focus_catch_up(modifiers_now());
         g_pressed_code[w & 0xFF] = code;
@@ -98,6 +117,16 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 0;
       }
       g_break_character_owed = false;
+      // With Alt held, a key's character comes as WM_SYSCHAR; a WM_CHAR then is one the
+      // layout composed with AltGr, which Windows reports as left Ctrl plus right Alt ("@"
+      // is AltGr+Q on a German keyboard). The library would take it for Alt+character, which
+      // types nothing: it is the character itself.
+      if (held(VK_MENU) && composed_character(w) != 0) {
+        focus_catch_up(modifiers_now());
+        g_composed_by[g_last_pressed] = composed_character(w);
+        rt::key_down_composed(composed_character(w));
+        return 0;
+      }
       break;
     default:
       break;

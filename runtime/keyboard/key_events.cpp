@@ -48,8 +48,9 @@ void queue_result(int32_t r, int32_t scan) {
   }
 }
 
-// key_down_event with Ctrl counted as held exactly when `ctrl` is true.
-void key_down(int32_t code, bool ctrl) {
+// key_down_event with Ctrl counted as held exactly when `ctrl` is true; a `composed`
+// character is translated as if no modifier were held.
+void key_down(int32_t code, bool ctrl, bool composed = false) {
   if (code < 0) return;  // no key has a negative code (kNoKey among them)
   if (code == 0) code = kStateKeyZero;
   const bool insert_was_held = code == kKeyInsert && key_held(kKeyInsert);
@@ -86,7 +87,7 @@ void key_down(int32_t code, bool ctrl) {
     if (scan == 0) {
       key_ring_push(static_cast<uint8_t>(code), 0);
     } else {
-      queue_result(row[modifier_column(ctrl)], scan);
+      queue_result(row[composed ? kColumnPlain : modifier_column(ctrl)], scan);
     }
     return;
   }
@@ -112,6 +113,8 @@ void key_down(int32_t code, bool ctrl) {
 void key_down_event(int32_t code) { key_down(code, ctrl_held()); }
 
 void key_down_event_ctrl(int32_t code, bool ctrl_down) { key_down(code, ctrl_down); }
+
+void key_down_composed(unsigned char c) { key_down(c, ctrl_held(), true); }
 
 void key_up_event(int32_t code) {
   // Num Lock stands in held_keys for its toggle, which lock_keys_sync keeps.

@@ -78,6 +78,11 @@ void key_down_event(int32_t code);
 // may have been taken before or after the key (a quick Ctrl+Scroll Lock is often over
 // before the listener looks). The front end's thread.
 void key_down_event_ctrl(int32_t code, bool ctrl_down);
+// A character the system composed from a chord of keys (AltGr+Q for "@" on a German layout,
+// which Windows reports with Ctrl and Alt held): typed as the character alone, whatever
+// modifiers are held, and recorded in held_keys by its own code as key_down_event does, so
+// that the key's release finds it. The front end's thread.
+void key_down_composed(unsigned char c);
 // The pairs the key ring holds at most.
 constexpr uint32_t kKeyRingPairs = 15;
 // How many more pairs the key ring takes now (0 to kKeyRingPairs). A key that finds no room
