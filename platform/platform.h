@@ -218,7 +218,9 @@ bool is_path_separator(char c);
 const char* drive_letters_help();
 // Gives standard input, output and error the null device where the process was started
 // with them closed, so that no file the program opens later takes their place (and an error
-// message meant for standard error is never written into a data file). First thing in main.
+// message meant for standard error is never written into a data file). On Windows a program
+// of the window subsystem started from a console gets none: it attaches to the parent's
+// console, and streams without a handle open on it. First thing in main.
 void open_standard_streams();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 #include <mmsystem.h>
 #include <process.h>
@@ -95,18 +96,65 @@ const char* drive_letters_help() {
   return "Drive letters are this machine's own drives: D: is the D drive.\n";
 }
 
+namespace {
+
+// Whether `stream` has a handle of its own: not when the parent closed it, nor in a program
+// of the window subsystem that was given none (the C runtime then reports -2).
+bool has_handle(std::FILE* stream) {
+  const int fd = _fileno(stream);
+  if (fd < 0) return false;
+  const intptr_t h = _get_osfhandle(fd);
+  return h != -1 && h != -2 && h != 0;
+}
+
+struct standard_stream {
+  std::FILE* stream;
+  int fd;
+  const char* mode;
+  int flags;            // the same mode for _open
+  const char* console;  // the stream's end of a console
+};
+
+// Opens `s` on the file or device `name`.
+bool reopen(const standard_stream& s, const char* name) {
+  if (std::freopen(name, s.mode, s.stream) != nullptr) return true;
+#ifndef _UCRT
+  // Wine's C runtime reopens no stream that started without a descriptor: the descriptor is
+  // opened in its place, then given to the stream.
+  const int opened = _open(name, s.flags);
+  if (opened < 0) return false;
+  const bool placed = opened == s.fd || _dup2(opened, s.fd) == 0;
+  if (opened != s.fd) _close(opened);
+  if (placed) s.stream->_file = s.fd;
+  return placed;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 void open_standard_streams() {
-  // A stream without a descriptor of its own (closed by the parent, or none given to a
-  // window program) is opened on NUL, so that the C runtime gives its number to no file.
-  const struct {
-    std::FILE* stream;
-    const char* mode;
-  } standard[] = {{stdin, "rb"}, {stdout, "w"}, {stderr, "w"}};
+  const standard_stream standard[] = {
+      {stdin, 0, "rb", _O_RDONLY | _O_BINARY, "CONIN$"},
+      {stdout, 1, "w", _O_WRONLY, "CONOUT$"},
+      {stderr, 2, "w", _O_WRONLY, "CONOUT$"},
+  };
+  bool any_missing = false;
+  for (const auto& s : standard) any_missing = any_missing || !has_handle(s.stream);
+  if (!any_missing) return;
+  // A program of the window subsystem started from a console (cmd.exe, PowerShell) is given
+  // none: it attaches to its parent's, so that its help, version, batch rows and messages
+  // appear there and Ctrl+C reaches it. Started from the desktop, the parent has none and no
+  // console opens. (Access denied: attached already, as Wine attaches such a program.)
+  const bool console =
+      AttachConsole(ATTACH_PARENT_PROCESS) != FALSE || GetLastError() == ERROR_ACCESS_DENIED;
   for (const auto& s : standard) {
-    const int fd = _fileno(s.stream);
-    if (fd >= 0 && _get_osfhandle(fd) != -1) continue;
-    // Should even NUL fail to open, the stream stays as it was: nothing better is at hand.
-    static_cast<void>(std::freopen("NUL", s.mode, s.stream));
+    if (has_handle(s.stream)) continue;  // a pipe or a file the parent gave stays
+    // Without a console the stream is opened on NUL, so that the C runtime gives its number
+    // to no file. Should even NUL fail to open, the stream stays as it was.
+    if (console && reopen(s, s.console)) continue;
+    static_cast<void>(reopen(s, "NUL"));
   }
 }
 

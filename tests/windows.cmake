@@ -44,3 +44,17 @@ add_test(NAME win32_window_keys COMMAND test_win32_window_keys
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_window_keys)
 set_tests_properties(win32_window_keys PROPERTIES LABELS "wine;window" TIMEOUT 300)
 add_dependencies(xy_windows_tests test_win32_window_keys)
+
+# xyraster.exe started from a console without standard handles, as cmd.exe starts it: the
+# test plays the console's parent, so it runs in a pseudo-terminal, where Wine gives it a
+# console whose screen buffer it can read.
+add_executable(test_win32_console win32/console_test.cpp)
+target_link_libraries(test_win32_console PRIVATE GTest::gtest_main)
+target_compile_definitions(test_win32_console PRIVATE XY_PROGRAM="$<TARGET_FILE:xyraster>"
+  XY_VERSION_TEXT="${PROJECT_VERSION}" XY_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_console)
+add_test(NAME win32_console
+  COMMAND script -qec "${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:test_win32_console>" /dev/null
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_console)
+set_tests_properties(win32_console PROPERTIES LABELS "wine" TIMEOUT 300)
+add_dependencies(xy_windows_tests test_win32_console xyraster)
