@@ -118,8 +118,21 @@ std::string cp1252_to_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string component_as_utf8(std::string_view bytes) {
-  return is_valid_utf8(bytes) ? std::string(bytes) : cp1252_to_utf8(bytes);
+std::string component_as_utf8(std::string_view bytes, non_utf8_reading other) {
+  return is_valid_utf8(bytes) ? std::string(bytes) : other(bytes);
+}
+
+std::string name_as_utf8(std::string_view name, non_utf8_reading other) {
+  std::string out;
+  out.reserve(name.size());
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("\\/", start);
+    out += component_as_utf8(name.substr(start, end - start), other);
+    if (end == std::string_view::npos) return out;
+    out += name[end];
+    start = end + 1;
+  }
 }
 
 // Each letter and its other case take the same number of bytes in UTF-8, so names of

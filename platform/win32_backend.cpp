@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/name_encoding.h"
 #include "platform/x87.h"
 
 namespace platform {
@@ -85,6 +87,55 @@ void __cdecl thread_entry(void* raw) {
   start.proc(start.arg);
 }
 
+// ---- Names: the W calls take UTF-16; names come in as bytes and go out as UTF-8.
+
+std::wstring utf16_of(std::string_view bytes, UINT code_page) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), size, out.data(), n);
+  return out;
+}
+
+std::string utf8_of(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string ansi_to_utf8(std::string_view bytes) { return utf8_of(utf16_of(bytes, CP_ACP)); }
+
+// A name's bytes as the W calls take them: each component that is valid UTF-8 read as UTF-8,
+// any other in the ANSI code page, as CreateFileA would have read the whole name. The name is
+// cut at every '\' and '/' byte before anything is read, so under an ANSI code page of
+// two-byte characters a second byte of 0x5C separates too.
+std::wstring wide_name(const char* name) {
+  return utf16_of(name_as_utf8(name, ansi_to_utf8), CP_UTF8);
+}
+
+// The name CreateFileW is given for `name`: `name` itself while its full path is shorter than
+// MAX_PATH, so that a short name fares exactly as it always did; else "\\?\" and that full
+// path ("\\?\UNC\server\share\..." for "\\server\share\..."), which the system takes
+// at any length. The full path is GetFullPathNameW's: separators made backslashes, "." and ".."
+// applied, trailing dots and spaces dropped from the last part, as the system does to a name
+// without the prefix. A name already in the "\\?\" or "\\.\" form stays as given.
+std::wstring long_name_prefixed(const std::wstring& name) {
+  if (name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\")) return name;
+  const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (needed <= MAX_PATH) return name;  // `needed` counts the terminating null
+  std::wstring full(needed, L'\0');
+  const DWORD n = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+  if (n < MAX_PATH || n >= needed) return name;
+  full.resize(n);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
 
 }  // namespace
 
@@ -162,8 +213,8 @@ win32_backend::win32_backend() { timeBeginPeriod(1); }
 
 file_handle win32_backend::create_file(const char* name, uint32_t access, uint32_t share,
                                        uint32_t disposition) {
-  HANDLE h = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = CreateFileW(long_name_prefixed(wide_name(name)).c_str(), access, share, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   return reinterpret_cast<file_handle>(h);
 }
 
@@ -300,27 +351,31 @@ bool win32_backend::local_time(int64_t t, std::tm* out) {
 }
 
 std::string win32_backend::module_file_name() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
-    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (n < buffer.size()) return utf8_of(std::wstring_view(buffer.data(), n));
     buffer.resize(buffer.size() * 2);  // cut short: the path is longer than the buffer
   }
 }
 
 std::string win32_backend::current_directory() {
-  const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return {};
-  std::vector<char> buffer(needed);
-  const DWORD n = GetCurrentDirectoryA(needed, buffer.data());
+  std::vector<wchar_t> buffer(needed);
+  const DWORD n = GetCurrentDirectoryW(needed, buffer.data());
   if (n == 0 || n >= needed) return {};
-  return std::string(buffer.data(), n);
+  return utf8_of(std::wstring_view(buffer.data(), n));
 }
 
-bool win32_backend::change_directory(const char* path) { return _chdir(path) == 0; }
+bool win32_backend::change_directory(const char* path) {
+  return _wchdir(wide_name(path).c_str()) == 0;
+}
 
-bool win32_backend::change_real_directory(const char* path) { return _chdir(path) == 0; }
+// The real paths this backend gives out are UTF-8, which the name rule reads as it stands.
+bool win32_backend::change_real_directory(const char* path) { return change_directory(path); }
 
 void win32_backend::exit_process(int code) {
   // A library's exit handler may wait for a thread that will never run again; the process

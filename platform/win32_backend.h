@@ -1,6 +1,8 @@
 // The real machine behind platform::services on Windows: the Windows services themselves.
-// Names go to CreateFileA as they are (the system reads their bytes in the ANSI code page),
-// and every result and error number is Windows' own.
+// Names go to the wide-character calls, each component read as UTF-8 when its bytes are valid
+// UTF-8 and in the ANSI code page otherwise (name_as_utf8, the Linux build's rule); a name
+// whose full path reaches MAX_PATH goes with the "\\?\" prefix. Paths given out (the
+// program's, the current directory) are UTF-8. Every result and error number is Windows' own.
 #pragma once
 
 #include "platform/platform.h"

@@ -22,11 +22,10 @@ xy_test_folder(tool       LABELS unit LIBS xytool EXCLUDE command_line_test.cpp)
 target_compile_definitions(test_tool PRIVATE XY_PROGRAM="$<TARGET_FILE:xyraster>"
   XY_VERSION_TEXT="${PROJECT_VERSION}" XY_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
 
-# The Linux name table against this machine's own CreateFileA, on a drive letter of the run's
-# own that with_drive.sh makes in the Wine prefix for as long as the program runs.
+# The Linux name table through the Windows backend, on a drive letter of the run's own that
+# with_drive.sh makes in the Wine prefix for as long as the program runs.
 add_executable(test_win32_names win32/names_test.cpp)
-target_include_directories(test_win32_names PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(test_win32_names PRIVATE GTest::gtest_main)
+target_link_libraries(test_win32_names PRIVATE xyruntime GTest::gtest_main)
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_names)
 add_test(NAME win32_names
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/with_drive.sh ${CMAKE_BINARY_DIR}

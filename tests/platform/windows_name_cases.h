@@ -1,13 +1,22 @@
 // The table of Windows-style names that the name tests run: the small tree on drive T: and,
 // for every name, what opening it for input (read, open existing) and for output (write, open
-// always) gives. The Linux test runs it against our mapping; the Windows test runs it against
-// the real CreateFileA and shows both side by side.
+// always) gives. The Linux test runs it against our mapping; the Windows test runs it through
+// the Windows build's own backend and shows both side by side.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 
 #include "platform/platform.h"
+
+// A folder path of five parts, fifty characters each and a '/' after each: a name below it on a
+// drive is longer than MAX_PATH (260 characters).
+#define XY_DEEP_FOLDER                                    \
+  "Deep folder 1 of five folders, fifty letters each!/"   \
+  "Deep folder 2 of five folders, fifty letters each!/"   \
+  "Deep folder 3 of five folders, fifty letters each!/"   \
+  "Deep folder 4 of five folders, fifty letters each!/"   \
+  "Deep folder 5 of five folders, fifty letters each!/"
 
 namespace xytest {
 
@@ -16,10 +25,12 @@ namespace xytest {
 const char* const kTree[] = {
     "List.csv",     "dir/x.csv", "Mixed/Sub/Deep.csv", "space /y.csv", "EXACT.csv",
     "exact.csv",    "readonly.csv", "held.csv",        ".../z.csv",
+    XY_DEEP_FOLDER "Deep.csv",
     // Names beyond ASCII, in UTF-8 as names are kept here, and one in the bytes of code page
-    // 1252 (a file system that keeps names in another encoding).
+    // 1252 (a file system that keeps names in another encoding). "Łódź" has letters that code
+    // page 1252 lacks.
     "Brücke/Messstelle Süd.csv", "Straße.csv", "Über.csv", "über.csv", "Αθήνα.csv",
-    "москва.csv", "Ÿpsilon.csv", "raw\xE9.csv",
+    "москва.csv", "Ÿpsilon.csv", "raw\xE9.csv", "Łódź/Müller.csv",
 };
 const char* const kBeside[] = {"../secret.txt", "../List.csv", "../dir/x.csv"};
 
@@ -149,6 +160,14 @@ const name_case kNameCases[] = {
     {"T:\\nodir\\deeper\\..\\..\\..\\dir\\x.csv", kOpened, "dir/x.csv", kExisting, nullptr},
     {"T:\\dir\\..\\nodir\\..\\..\\List.csv", kOpened, "List.csv", kExisting, nullptr},
     {"T:\\..", kDenied, nullptr, kDenied, nullptr},
+    // Names longer than MAX_PATH follow the rules of short ones: case, "." and "..", trailing
+    // dots and spaces, missing folders.
+    {"T:\\" XY_DEEP_FOLDER "Deep.csv", kOpened, XY_DEEP_FOLDER "Deep.csv", kExisting, nullptr},
+    {"T:\\" XY_DEEP_FOLDER "DEEP.CSV", kOpened, XY_DEEP_FOLDER "Deep.csv", kExisting, nullptr},
+    {"T:\\dir\\..\\" XY_DEEP_FOLDER ".\\Deep.csv", kOpened, XY_DEEP_FOLDER "Deep.csv", kExisting,
+     nullptr},
+    {"T:\\" XY_DEEP_FOLDER "New.csv. ", kNotFound, nullptr, kOpened, XY_DEEP_FOLDER "New.csv"},
+    {"T:\\" XY_DEEP_FOLDER "nodir\\x.csv", kNoPath, nullptr, kNoPath, nullptr},
     // Links the user made inside T:'s folder are the user's: they are followed, and output
     // through a dangling one creates its target.
     {"T:\\outward\\secret.txt", kOpened, "../secret.txt", kExisting, nullptr},
@@ -179,6 +198,15 @@ const name_case kNameCases[] = {
     // "Ã", and the name made is whole UTF-8.
     {"T:\\Br\xC3" "B.CSV", kNotFound, nullptr, kOpened, "BrÃB.CSV"},
     {"T:\\Brücke\\Messstelle S\xC3", kNotFound, nullptr, kOpened, "Brücke/Messstelle SÃ"},
+    // ... a folder whose letters code page 1252 lacks is reached by its UTF-8 name, under which
+    // a name in either reading meets the file: a list saved in UTF-8 or in 1252 names the same
+    // data file, and the output name cut from "Müller.csv" (five bytes off) keeps its "ü". Its
+    // nearest spelling in 1252 bytes ("£ódŸ") is another name.
+    {"T:\\Łódź\\Müller.csv", kOpened, "Łódź/Müller.csv", kExisting, nullptr},
+    {"T:\\Łódź\\M\xFC" "ller.csv", kOpened, "Łódź/Müller.csv", kExisting, nullptr},
+    {"T:\\ŁÓDŹ\\MÜLLER.CSV", kOpened, "Łódź/Müller.csv", kExisting, nullptr},
+    {"T:\\Łódź\\MülleB.CSV", kNotFound, nullptr, kOpened, "Łódź/MülleB.CSV"},
+    {"T:\\\xA3\xF3" "d\x9F\\Müller.csv", kNoPath, nullptr, kNoPath, nullptr},
     // ... case is ignored for the letters of Latin-1, Latin Extended-A, Greek and Cyrillic as
     // for ASCII, in either reading; an exact match still wins; "ß" is not "SS", and a dotless
     // "ı" is no "i".

@@ -94,7 +94,7 @@ TEST_P(windows_name_table, read_open_existing) {
   }
   ASSERT_NE(h, kInvalidHandle) << "last error " << os.last_error();
   EXPECT_EQ(os.last_error(), platform::kErrorSuccess);
-  char buffer[64] = {};
+  char buffer[512] = {};
   uint32_t done = 0;
   EXPECT_TRUE(os.read_file(h, buffer, sizeof buffer, &done));
   EXPECT_EQ(std::string(buffer, done), row.reads);

@@ -295,8 +295,9 @@ TEST(EndToEndKeys, AKeyMidRunEndsTheRunAtTheNextKeyCheck) {
 
 namespace {
 
-#ifndef _WIN32  // Name bytes read as UTF-8 or code page 1252 is the Linux file layer's way;
-                // Windows reads them in its ANSI code page alone.
+#ifndef _WIN32  // Its answers name drive D:, which only the Linux runs map to the test's
+                // folder; the Windows build reads such names by the same rule, shown by
+                // tests/win32/names_test.cpp and tests/wine/.
 // Names beyond ASCII through the whole tool: the folder and list are typed in code page 1252
 // (0xFC is "ü") and found under their UTF-8 names on disk; the list names its data files in
 // UTF-8 and in 1252, and both reach the one UTF-8 file. The output name is cut from the data

@@ -1,8 +1,9 @@
-// The name table of the Linux mapping, run against this machine's own CreateFileA: every name
-// is opened for input (read, open existing) and output (write, open always) in the same tree on
-// a drive letter of this run's own (tests/win32/with_drive.sh), and each row is printed with
-// our mapping's result beside this machine's. Where the two differ the row says so as data
-// (kDifferences): what this machine gives, why, and what Windows is documented to give.
+// The name table of the Linux mapping, run through the Windows build's own backend
+// (win32_backend, the wide-character calls): every name is opened for input (read, open
+// existing) and output (write, open always) in the same tree on a drive letter of this run's
+// own (tests/win32/with_drive.sh), and each row is printed with our mapping's result beside
+// this machine's. Where the two differ the row says so as data (kDifferences): what this
+// machine gives, why, and what Windows is documented to give.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "tests/platform/windows_name_cases.h"
 
 namespace {
@@ -32,25 +34,19 @@ using xytest::name_case;
 enum class difference {
   wine,          // Wine gives another result than Windows does; ours is Windows' (see `windows`)
   wine_as_root,  // ... only when Wine runs as the Unix superuser, who may write any file
-  by_design,     // Windows gives what Wine gives; our mapping differs on purpose (see `why`)
+  by_design,     // Windows gives what Wine gives; the Linux mapping differs on purpose (`why`)
   left_out,      // the row needs an entry a Windows folder cannot hold in the same form
 };
 
 struct row_difference {
   const char* name;  // the row of kNameCases
   difference kind;
-  name_case here;       // what CreateFileA gives here (unused when left out)
+  name_case here;       // what the backend gives here (unused when left out)
   const char* windows;  // what Windows gives, as documented, where that is not what Wine gives
   const char* why;
 };
 
 using xytest::kNotFound;
-
-// The A calls read a name's bytes in the ANSI code page (1252 here, checked below): bytes that
-// are UTF-8 name other characters there. Our mapping takes valid UTF-8 as UTF-8, the encoding
-// Linux names are kept in, and only other bytes as code page 1252.
-constexpr const char* kAnsiCodePage =
-    "bytes read in the ANSI code page 1252; ours reads valid UTF-8 as UTF-8";
 
 // A folder part of dots alone, as Wine reads it.
 constexpr const char* kDotsPart =
@@ -101,28 +97,6 @@ const row_difference kDifferences[] = {
     {"T:\\....\\new.csv", difference::wine,
      {"", kNotFound, nullptr, kOpened, ".../new.csv"}, "3 / 3", kDotsPart},
     // Names beyond ASCII.
-    {"T:\\Brücke\\Messstelle Süd.csv", difference::by_design,
-     {"", kNoPath, nullptr, kNoPath, nullptr}, nullptr, kAnsiCodePage},
-    {"T:\\Br\xFC" "cke\\Messstelle Süd.csv", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "Brücke/Messstelle SÃ¼d.csv"}, nullptr, kAnsiCodePage},
-    {"T:\\Brücke\\Messstelle S\xFC" "d.csv", difference::by_design,
-     {"", kNoPath, nullptr, kNoPath, nullptr}, nullptr, kAnsiCodePage},
-    {"T:\\Neu € ä 😀.csv", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "Neu â‚¬ Ã¤ ðŸ˜€.csv"}, nullptr, kAnsiCodePage},
-    {"T:\\Brücke\\Messstelle S\xC3", difference::by_design,
-     {"", kNoPath, nullptr, kNoPath, nullptr}, nullptr, kAnsiCodePage},
-    {"t:\\brÜcke\\messstelle sÜd.CSV", difference::by_design,
-     {"", kNoPath, nullptr, kNoPath, nullptr}, nullptr, kAnsiCodePage},
-    {"T:\\STRAßE.CSV", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "STRAÃŸE.CSV"}, nullptr, kAnsiCodePage},
-    {"T:\\ÜBER.CSV", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "ÃœBER.CSV"}, nullptr, kAnsiCodePage},
-    {"T:\\ΑΘΉΝΑ.CSV", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "Î‘Î˜Î‰Î\u009DÎ‘.CSV"}, nullptr, kAnsiCodePage},
-    {"T:\\МОСКВА.csv", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "ÐœÐžÐ¡ÐšÐ’Ð\u0090.csv"}, nullptr, kAnsiCodePage},
-    {"T:\\L\xC4\xB1st.csv", difference::by_design,
-     {"", kNotFound, nullptr, kOpened, "LÄ±st.csv"}, nullptr, kAnsiCodePage},
     {"T:\\RAW\xC9.csv", difference::by_design,
      {"", kOpened, "raw\xE9.csv", kExisting, nullptr}, nullptr,
      "the byte-named raw\\xE9.csv can only be rawé.csv here, which RAWÉ matches without case"},
@@ -335,26 +309,30 @@ std::string on_drive(const char* name, char letter) {
   return out;
 }
 
+constexpr uint32_t kShareBoth = platform::kFileShareRead | platform::kFileShareWrite;
+
 outcome open_for_read(const std::string& name, const std::wstring& outer) {
   name_tree tree(outer);
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {static_cast<uint32_t>(GetLastError()), ""};
-  const uint32_t error = GetLastError();
-  char buffer[64] = {};
-  DWORD done = 0;
-  ReadFile(h, buffer, sizeof buffer, &done, nullptr);
-  CloseHandle(h);
+  platform::services& os = platform::native_services();
+  const platform::file_handle h =
+      os.create_file(name.c_str(), platform::kGenericRead, kShareBoth, platform::kOpenExisting);
+  if (h == platform::kInvalidHandle) return {os.last_error(), ""};
+  const uint32_t error = os.last_error();
+  char buffer[512] = {};
+  uint32_t done = 0;
+  os.read_file(h, buffer, sizeof buffer, &done);
+  os.close_handle(h);
   return {error, std::string(buffer, done)};
 }
 
 outcome open_for_write(const std::string& name, const std::wstring& outer) {
   name_tree tree(outer);
   const std::set<std::string> before = tree.files();
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  outcome got{static_cast<uint32_t>(GetLastError()), ""};
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  platform::services& os = platform::native_services();
+  const platform::file_handle h =
+      os.create_file(name.c_str(), platform::kGenericWrite, kShareBoth, platform::kOpenAlways);
+  outcome got{os.last_error(), ""};
+  if (h != platform::kInvalidHandle) os.close_handle(h);
   for (const std::string& file : tree.files()) {
     if (before.count(file) == 0) got.file += (got.file.empty() ? "" : " + ") + file;
   }
@@ -415,7 +393,7 @@ TEST(windows_names_here, every_row_of_the_name_table) {
   ASSERT_FALSE(drive.outer.empty());
   // The table's missing drive must be missing here too.
   ASSERT_EQ(GetLogicalDrives() & (1u << ('Q' - 'A')), 0u) << "this machine has a drive Q:";
-  // The rows beyond ASCII are recorded as code page 1252 reads them.
+  // Name parts that are not UTF-8 are read in the ANSI code page; the table reads them as 1252.
   ASSERT_EQ(GetACP(), 1252u);
   std::printf("Drive T: is %c: here, the ANSI code page %u. R: read, open existing "
               "(<file reached, or the error); W: write, open always (183 reopened, 0 >file made, "

@@ -5,7 +5,7 @@
 // run in order; a missing list shows the error box through the system's own message box, and No
 // ends the run. Every end has exit status 0. A modifier let go while another window had the
 // keyboard does not spoil the answers typed after. As a batch run it opens no window and gives
-// the same outputs.
+// the same outputs, also for names in UTF-8 and output paths longer than 260 characters.
 // XY_WINDOWS_PROGRAM names the .exe (scripts/run-tests sets it).
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -337,6 +338,64 @@ TEST_F(WindowsProgram, AsABatchRunItGivesTheSameOutputsAndThePageAsText) {
   ASSERT_TRUE(wait_for([&] { return ended(); })) << "the batch run never ended";
   EXPECT_EQ(exit_status(), 2) << standard_error();
   EXPECT_NE(standard_error().find("Unhandled Error #"), std::string::npos) << standard_error();
+}
+
+// A folder below `parent` (a real path), relative to it and in parts of at most fifty
+// characters, whose name as the tool joins it from the answers ("Z:\" + its answer + "\") is
+// `length` characters long.
+std::string folder_of_windows_length(const std::string& parent, size_t length) {
+  constexpr size_t kPart = 50;
+  // "Z:", the separators after `parent` and at the end:
+  size_t left = length - parent.size() - 4;
+  std::string relative;
+  for (; left > kPart + 1; left -= kPart + 1) {
+    relative.append(kPart, 'd');
+    relative += '/';
+  }
+  return relative.append(left, 'd');
+}
+
+// Names in a batch run beyond what the ANSI code page spells or MAX_PATH holds: a list saved
+// in UTF-8 naming "Müller.csv", whose output is "MülleB.CSV" (the name's last five bytes
+// dropped), in a plain folder and in "Łódź" (letters code page 1252 lacks) typed in UTF-8; and
+// a folder so deep that the output file's full name is longer than 260 characters while the
+// list's is not. Each run ends with status 0 and makes its one output file, and no other.
+// (Wine's wide-character calls take such a name even without the "\\?\" prefix, which Windows
+// needs; under Wine this row shows the name reaching those calls whole.)
+TEST_F(WindowsProgram, ABatchRunReachesUtf8NamesAndOutputsLongerThanMaxPath) {
+  // The list's full name is 253 characters long, the output's 269.
+  const std::string deep = folder_of_windows_length(folder_.path(), 245);
+  const std::string deep_output = "Pegel Messreihe NorB.CSV";
+  const std::string deep_base = "Z:\\" + z_drive_folder(folder_.at(deep)) + "\\";
+  ASSERT_LT(deep_base.size() + std::string("List.CSV").size(), 260u) << deep_base;
+  ASSERT_GT(deep_base.size() + deep_output.size(), 260u) << deep_base;
+  const struct {
+    const char* situation;
+    std::string folder;  // relative to the test's folder
+    std::string data;    // the data file the list names
+    std::string output;  // the output the tool makes for it
+  } rows[] = {
+      {"a list in UTF-8, a plain folder", "Messstellen", "Müller.csv", "MülleB.CSV"},
+      {"a folder outside code page 1252, a list in UTF-8", "Łódź", "Müller.csv", "MülleB.CSV"},
+      {"an output path over 260 characters", deep, "Pegel Messreihe Nord.csv", deep_output},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    const std::string at = row.folder + "/";
+    folder_.write(at + "List.CSV", row.data + "\r\n");
+    folder_.write(at + "Raster.csv", "5\r\n");
+    folder_.write(at + row.data, "0,0\r\n10,10\r\n");
+    folder_.write("in", "Z\n" + z_drive_folder(folder_.at(row.folder)) + "\nList\n");
+    start_with_input({"--batch"});
+    ASSERT_TRUE(wait_for([&] { return ended(); })) << "the batch run never ended";
+    EXPECT_EQ(exit_status(), 0) << standard_error();
+    EXPECT_EQ(folder_.read(at + row.output), "5,-5\r\n") << standard_error();
+    std::set<std::string> made;
+    for (const auto& entry : fs::directory_iterator(folder_.at(row.folder))) {
+      made.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(made, (std::set<std::string>{"List.CSV", "Raster.csv", row.data, row.output}));
+  }
 }
 
 // The Windows program's help describes Windows: no terminal, no X display, no printf, and
