@@ -57,3 +57,17 @@ add_test(NAME win32_console
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_console)
 set_tests_properties(win32_console PROPERTIES LABELS "wine" TIMEOUT 300)
 add_dependencies(xy_windows_tests test_win32_console xyraster)
+
+# xyraster.exe as a file: its version information, manifest and icons, and no symbol table in
+# the release build; read with Windows' own calls, the program never run.
+add_executable(test_win32_program_file win32/program_file_test.cpp)
+target_link_libraries(test_win32_program_file PRIVATE GTest::gtest_main version)
+target_compile_definitions(test_win32_program_file PRIVATE
+  XY_PROGRAM="$<TARGET_FILE:xyraster>" XY_VERSION_TEXT="${PROJECT_VERSION}"
+  XY_STRIPPED=$<CONFIG:Release>)
+add_dependencies(test_win32_program_file xyraster)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_program_file)
+add_test(NAME win32_program_file COMMAND test_win32_program_file
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/scratch/win32_program_file)
+set_tests_properties(win32_program_file PROPERTIES LABELS "wine" TIMEOUT 120)
+add_dependencies(xy_windows_tests test_win32_program_file)
