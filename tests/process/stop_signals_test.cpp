@@ -164,7 +164,12 @@ TEST(stop_signals, a_stop_while_the_display_is_looked_for_ends_the_run) {
 
 // Stops from 50 ms after launch on, sent as a plain shell sends them (nothing blocked),
 // while the program looks for its display, records its clock base, loads the GL driver or
-// opens its window: each run ends with status 0 within the stop limit.
+// opens its window: each run ends with status 0 within the stop limit. Before the program's
+// first instruction (the dynamic loader, a sanitizer's runtime) no program can catch a
+// signal: the plain build is past that within 50 ms (about 10 ms here), the sanitizer build
+// may not be (40 to 110 ms for --version on a quiet machine), so a stop waits for that point
+// where it comes earlier. That the stops are caught from main's first line on, before the
+// display is looked for, is the test above.
 TEST(stop_signals, stops_in_the_first_moments_end_every_run_with_status_zero) {
   xytest::private_display display;
   ASSERT_TRUE(display.ok()) << "no private X server (Xvfb) could be started";
@@ -179,6 +184,9 @@ TEST(stop_signals, stops_in_the_first_moments_end_every_run_with_status_zero) {
     xytest::child_process process({XY_PROGRAM}, env);
     ASSERT_TRUE(process.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(delays_ms[i]));  // the stimulus
+    ASSERT_TRUE(wait_for([&] {
+      return xytest::catches_stop_signals(process.pid()) || process.ended();
+    })) << "the program never reached its first line";
     ASSERT_FALSE(process.ended()) << process.describe();
     expect_orderly_end(process, signal_number);
   }
