@@ -6,8 +6,8 @@
 namespace terminal {
 
 // One key from the terminal as the window would report it: `modifier` (rt::kKeyLeftCtrl,
-// rt::kKeyLeftShift or rt::kKeyLeftAlt; 0 for none) goes down before `code` and up after it. A terminal sends
-// no releases, so each key is a press followed at once by its release.
+// rt::kKeyLeftShift or rt::kKeyLeftAlt; 0 for none) goes down before `code` and up after
+// it. A terminal sends no releases, so each key is a press followed at once by its release.
 struct key_stroke {
   int32_t modifier;
   int32_t code;  // rt::kNoKey: nothing to report

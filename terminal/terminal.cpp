@@ -75,6 +75,12 @@ bool next_byte(uint32_t* value) {
   return screen_read_key(0, &function_key, value) == key_read::key && !function_key;
 }
 
+// The window's Alt pair for `key`; no key where the key carries a modifier of its own.
+key_stroke with_alt(const key_stroke& key) {
+  if (key.code == rt::kNoKey || key.modifier != 0) return {0, rt::kNoKey};
+  return {rt::kKeyLeftAlt, key.code};
+}
+
 // What an Esc read from the terminal stands for. Esc alone is Esc. Esc with a key right
 // behind it is how terminals send Alt with that key: the window's Alt pair for it (which
 // the line editor ignores, as in the window). An escape sequence that the terminal's
@@ -86,11 +92,8 @@ key_stroke after_escape() {
   if (screen_read_key(0, &function_key, &value) != key_read::key) {
     return terminal_key(false, kEscape);
   }
-  if (function_key) {  // Alt with a key the terminal's description names (Alt+Up, say)
-    const key_stroke key = terminal_key(true, value);
-    return key.code == rt::kNoKey || key.modifier != 0 ? key_stroke{0, rt::kNoKey}
-                                                       : key_stroke{rt::kKeyLeftAlt, key.code};
-  }
+  // Alt with a key the terminal's description names (Alt+Up, say).
+  if (function_key) return with_alt(terminal_key(true, value));
   if (value == kControlSequence || value == kSingleShift) {
     uint32_t byte = 0;
     while (next_byte(&byte)) {
@@ -99,9 +102,7 @@ key_stroke after_escape() {
     }
     // Nothing more came: the user pressed Alt+[ or Alt+O.
   }
-  const key_stroke key = terminal_key(false, value);
-  if (key.code == rt::kNoKey || key.modifier != 0) return {0, rt::kNoKey};
-  return {rt::kKeyLeftAlt, key.code};
+  return with_alt(terminal_key(false, value));
 }
 
 // Every way out ends here on the front end's thread: the terminal given back, then parked

@@ -121,10 +121,10 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
       // layout composed with AltGr, which Windows reports as left Ctrl plus right Alt ("@"
       // is AltGr+Q on a German keyboard). The library would take it for Alt+character, which
       // types nothing: it is the character itself.
-      if (held(VK_MENU) && composed_character(w) != 0) {
+      if (const unsigned char c = composed_character(w); held(VK_MENU) && c != 0) {
         focus_catch_up(modifiers_now());
-        g_composed_by[g_last_pressed] = composed_character(w);
-        rt::key_down_composed(composed_character(w));
+        g_composed_by[g_last_pressed] = c;
+        rt::key_down_composed(c);
         return 0;
       }
       break;

@@ -15,22 +15,9 @@ namespace {
 
 constexpr DWORD kWaitMs = 60000;
 
+// XY_PROGRAM and XY_EXAMPLES are ASCII paths from '/', which name the same files on the
+// current drive (under Wine Z:, the drive of the test's folder).
 std::wstring widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// The build gives paths of the machine it ran on: under Wine, Unix paths, which Wine names
-// for Windows programs through wine_get_dos_file_name. Elsewhere a path is used as given.
-std::wstring windows_name(const char* path) {
-  using dos_name_fn = WCHAR*(CDECL*)(const char*);
-  const auto to_dos = reinterpret_cast<dos_name_fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_dos_file_name")));
-  if (to_dos == nullptr || path[0] != '/') return widen(path);
-  WCHAR* dos = to_dos(path);
-  if (dos == nullptr) return widen(path);
-  std::wstring name = dos;
-  HeapFree(GetProcessHeap(), 0, dos);
-  if (name.starts_with(L"\\??\\")) name = name.substr(4);
-  return name;
-}
 
 HANDLE console_output() {
   return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -74,7 +61,7 @@ struct child {
   bool started = false;
 
   child(const std::string& arguments, HANDLE input, HANDLE output) {
-    std::wstring command = L"\"" + windows_name(XY_PROGRAM) + L"\" " + widen(arguments);
+    std::wstring command = L"\"" + widen(XY_PROGRAM) + L"\" " + widen(arguments);
     STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
@@ -173,7 +160,7 @@ TEST_F(Console, ABatchRunShowsItsRowsInTheConsole) {
   const std::wstring folder = std::wstring(temp) + L"xy_console_" +
                               std::to_wstring(GetCurrentProcessId());
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
-  const std::wstring examples = windows_name(XY_EXAMPLES) + L"\\wells\\";
+  const std::wstring examples = widen(XY_EXAMPLES) + L"\\wells\\";
   for (const wchar_t* file : {L"List.CSV", L"Raster.csv", L"SiteA.csv", L"WellNo7.csv"}) {
     ASSERT_TRUE(CopyFileW((examples + file).c_str(), (folder + L"\\" + file).c_str(), FALSE))
         << GetLastError();
