@@ -218,6 +218,7 @@ void batch_front_end_install(int in, std::FILE* out, std::FILE* err) {
       .message_box = message_box,
       .exit_status = exit_status,
       .closing_prompt_waits = false,
+      .keys_only_when_asked = true,
       .end_by_stop_signal = true,
   };
   rt::install_front_end(kBatch);

@@ -216,6 +216,8 @@ services& native_services();
 bool is_path_separator(char c);
 // How drive letters reach folders on this machine, for the program's help text.
 const char* drive_letters_help();
+// The machine's physical memory in bytes; 0 when it cannot be had.
+uint64_t physical_memory_bytes();
 // Gives standard input, output and error the null device where the process was started
 // with them closed, so that no file the program opens later takes their place (and an error
 // message meant for standard error is never written into a data file). On Windows a program

@@ -77,6 +77,13 @@ services& native_services() { return the_posix(); }
 
 bool is_path_separator(char c) { return c == '/'; }
 
+uint64_t physical_memory_bytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size)
+                                    : 0;
+}
+
 const char* drive_letters_help() {
   return "Drive letters: D: stands for the folder that ~/.config/xyraster/drives/d links to\n"
          "(under $XDG_CONFIG_HOME when set), e.g.\n"

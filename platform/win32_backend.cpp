@@ -143,6 +143,12 @@ services& native_services() { return the_win32(); }
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
+uint64_t physical_memory_bytes() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 const char* drive_letters_help() {
   return "Drive letters are this machine's own drives: D: is the D drive.\n";
 }

@@ -62,6 +62,10 @@ struct front_end {
   // (the run then ends once the files are closed).
   bool closing_prompt_waits = true;
 
+  // Whether keys reach the key ring only while the line editor waits for them (batch types
+  // its answers then): a key check between two questions can never find one.
+  bool keys_only_when_asked = false;
+
   // Whether a run that a stop signal ended ends the process by that signal, once the orderly
   // end is done (files closed, the front end stopped), so that a shell or a job runner sees
   // an interrupted child rather than a whole run (batch); false: with the run's status, as

@@ -15,6 +15,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/base/flags.h"
 #include "runtime/files/file_ops.h"
+#include "runtime/files/file_readings.h"
 #include "runtime/frame/program_end.h"
 #include "runtime/frame/startup.h"
 #include "runtime/frame/statements.h"
@@ -67,7 +68,7 @@ struct variables {
 variables v{};
 bool g_entered = false;
 
-// --fast: the search's memo of the data file's pairs (and read-ahead below the statements).
+// --fast: the search's memo of the data file's pairs (and the readings below the statements).
 bool g_fast = false;
 pair_memo g_memo;
 
@@ -274,7 +275,8 @@ void main_routine_reset() {
 
 void main_routine_fast(bool on) {
   g_fast = on;
-  file_read_ahead.store(on);
+  fast_run.store(on);
+  readings_forget();
   g_memo.forget();
 }
 

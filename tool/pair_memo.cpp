@@ -6,18 +6,9 @@
 #include <cmath>
 
 #include "runtime/files/file_ops.h"
+#include "runtime/files/file_readings.h"
 
 namespace rt {
-
-namespace {
-
-// Whether a change made at `confirmed_ns` or later could have left the stamp `now` as it was:
-// only while the file's latest time lies within the file system's granularity of it.
-bool change_could_hide(const platform::file_stamp& now, int64_t confirmed_ns) {
-  return confirmed_ns - now.latest_ns() < now.granularity_ns;
-}
-
-}  // namespace
 
 void pair_memo::drop_pairs() {
   points_.clear();
@@ -29,43 +20,14 @@ void pair_memo::drop_pairs() {
 
 void pair_memo::forget() {
   drop_pairs();
-  known_ = false;
-  content_.clear();
-  content_.shrink_to_fit();
+  key_ = 0;
 }
 
 void pair_memo::open_check(int32_t file) {
-  platform::file_stamp now;
-  if (!file_opened_stamp(file, &now)) {  // not a disk file read ahead: nothing to rely on
-    forget();
-    return;
-  }
-  if (known_ && now.same_as(stamp_) && content_unchanged(file, now)) return;
-
-  // Another file, or another state of it: its pairs are read afresh. The time is taken
-  // before the bytes are read, so a change made while they are read counts as later.
+  const uint64_t key = file_input_key(file);
+  if (key == key_ && key != 0) return;
   forget();
-  stamp_ = now;
-  confirmed_ns_ = platform::os().wall_clock_ns();
-  known_ = !change_could_hide(now, confirmed_ns_) ||
-           file_input_bytes(file, static_cast<int64_t>(now.size), &content_);
-}
-
-// The stamp is the same. Past the granularity it vouches for the bytes; before that they
-// are compared with those the pairs were read from.
-bool pair_memo::content_unchanged(int32_t file, const platform::file_stamp& now) {
-  if (!change_could_hide(now, confirmed_ns_)) return true;
-  const int64_t checked_ns = platform::os().wall_clock_ns();
-  std::string bytes;
-  if (!file_input_bytes(file, static_cast<int64_t>(now.size), &bytes) || bytes != content_) {
-    return false;
-  }
-  confirmed_ns_ = checked_ns;
-  if (!change_could_hide(now, confirmed_ns_)) {  // from now on the stamp alone will do
-    content_.clear();
-    content_.shrink_to_fit();
-  }
-  return true;
+  key_ = key;
 }
 
 pair_memo::answer pair_memo::find(float x) const {
@@ -89,7 +51,7 @@ pair_memo::answer pair_memo::find(float x) const {
 
 void pair_memo::record_from_start() {
   drop_pairs();
-  recording_ = known_;
+  recording_ = key_ != 0;
 }
 
 bool pair_memo::record_from_end(int32_t file) {
@@ -99,7 +61,8 @@ bool pair_memo::record_from_end(int32_t file) {
 
 void pair_memo::note_pair(int32_t file, float x, float y, bool clean) {
   if (!recording_) return;
-  if (!clean) {
+  // A pair read with an error, or one more than the memory the readings may take.
+  if (!clean || static_cast<int64_t>((points_.size() + 1) * sizeof(point)) > readings_limit()) {
     recording_ = false;
     return;
   }

@@ -3,17 +3,15 @@
 // without reading the file again, and one that runs past them goes on reading where they end.
 //
 // Only pairs read with no error pending are kept, in file order, each as the search stored
-// it. The memo is checked at every open of the data file: a file with another identity,
-// size or time is read afresh; one whose times are so recent that a change could hide behind
-// them is compared byte by byte with what the pairs were read from. program_thread only.
+// it, and no more than the run's readings may hold in bytes. The memo is checked at every
+// open of the data file: the pairs stand while the file is served from the same reading of
+// the run (file_input_key), which the run drops when it writes the file. program_thread
+// only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
-
-#include "platform/platform.h"
 
 namespace rt {
 
@@ -36,14 +34,14 @@ class pair_memo {
     bool at_end;   // outcome::interval: the file was at its end right after that pair
   };
 
-  // At an open of the data file as input file `file`: keeps the pairs when the file is still
-  // the one they were read from, otherwise forgets them.
+  // At an open of the data file as input file `file`: keeps the pairs when the file is served
+  // from the reading they were read from, otherwise forgets them.
   void open_check(int32_t file);
   // Forgets the file and its pairs.
   void forget();
 
   // At least two pairs, of a file the open check has accepted: searches can use them.
-  bool usable() const { return known_ && points_.size() >= 2; }
+  bool usable() const { return key_ != 0 && points_.size() >= 2; }
   answer find(float x) const;
   const point& operator[](size_t k) const { return points_[k]; }
   size_t size() const { return points_.size(); }
@@ -64,7 +62,6 @@ class pair_memo {
   void note_end(bool at_end);
 
  private:
-  bool content_unchanged(int32_t file, const platform::file_stamp& now);
   void drop_pairs();
 
   std::vector<point> points_;
@@ -72,11 +69,7 @@ class pair_memo {
   bool complete_ = false;   // the file was at its end right after the last pair
   bool ascending_ = true;   // the X of pairs 1, 2, ... rise or stay, none is NaN
   bool recording_ = false;
-
-  bool known_ = false;          // the fields below describe the file the pairs came from
-  platform::file_stamp stamp_;  // its stamp
-  int64_t confirmed_ns_ = 0;    // from this time on its bytes were known to be those read
-  std::string content_;         // its bytes, kept while a change could leave the stamp alone
+  uint64_t key_ = 0;  // the reading the pairs came from; 0: none
 };
 
 }  // namespace rt

@@ -16,6 +16,7 @@ std::atomic<int32_t> exit_request{0};
 std::atomic<int32_t> display_lost{0};
 std::atomic<int32_t> exit_claimed{0};
 std::atomic<int32_t> auto_display{1};
+std::atomic<bool> fast_run{false};
 
 void flags_reset() {
   event_flag = 0;

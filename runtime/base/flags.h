@@ -52,6 +52,10 @@ extern std::atomic<int32_t> auto_display;
 // auto_display's value for "compose once more, then stop": the composition slot sets it to
 // 0 after the first composition that began once it was set.
 constexpr int32_t kAutoDisplayOnce = -1;
+// The run is a --fast one: input files are read once per run (files), output files are
+// written in blocks, and the pollers that no key or timer can reach do not yield. Writer: the
+// tool, before the threads start. Readers: files, the key check, timer_thread.
+extern std::atomic<bool> fast_run;
 
 // Puts every flag back to its start value (start-up, and tests between runs).
 void flags_reset();

@@ -11,6 +11,7 @@
 namespace rt {
 
 thread_local int32_t own_thread_bit = 0;
+void (*write_out_files)() = nullptr;
 
 namespace {
 constexpr uint32_t kParkSleepMs = 1000;
@@ -25,6 +26,7 @@ std::atomic<bool> g_ending{false};
 bool park_runtime_threads() {
   platform::services& os = platform::os();
   stop_request.store(1);
+  stop_request.notify_all();  // a thread waiting for the stop without polling
   event_flag.store(1);
   const int32_t others = threads_begun.load() & ~own_thread_bit;
   for (uint32_t waited = 0; (exit_acknowledged.load() & others) != others; ++waited) {
@@ -46,6 +48,10 @@ void end_process(int code) {
     for (;;) os.sleep_ms(kParkSleepMs);
   }
   const bool runtime_parked = park_runtime_threads();
+  // The program thread writes the files: parked, or the caller, it is between two writes.
+  if (write_out_files != nullptr && (runtime_parked || own_thread_bit == kProgramThreadBit)) {
+    write_out_files();
+  }
   const front_end& f = current_front_end();
   const bool handlers_may_run = (f.stop == nullptr || f.stop()) && runtime_parked;
   if (const int asked = f.exit_status != nullptr ? f.exit_status() : 0; asked != 0) code = asked;

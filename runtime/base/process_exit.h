@@ -16,6 +16,11 @@ namespace rt {
 // the end and never returns. Any thread.
 [[noreturn]] void end_process(int code);
 
+// Set by the files layer once an output file holds lines not yet written (--fast writes them
+// in blocks): writes them out. end_process calls it once the other runtime threads are parked
+// (or when it runs on the only thread that writes files), before any way out of the process.
+extern void (*write_out_files)();
+
 // The runtime thread the caller is, as its exit_acknowledged bit; 0 on any other thread.
 // Each runtime thread sets it first thing.
 extern thread_local int32_t own_thread_bit;

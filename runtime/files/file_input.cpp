@@ -47,7 +47,7 @@ int32_t input_slot(int32_t number) {
 }
 
 // The bytes of one input slot for the numeric scanner. While the slot reads ahead, they come
-// straight from its block through a pointer, and the slot's position, end flag and last read
+// straight from its buffer (the reading, or the block) through a pointer, and the slot's position, end flag and last read
 // count are written back when the reader is done (or before it reads another way), as
 // reading the same bytes one by one would have left them. The end-of-data byte, the block's
 // end and a slot that does not read ahead take file_read_byte, with its results and errors.
@@ -110,9 +110,9 @@ class field_reader {
     begin_ = at_ = end_ = nullptr;
     if (static_cast<size_t>(slot_) >= file_table.slots.size()) return;
     const file_slot& s = slot_ref(slot_);
-    const read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot_)];
+    const slot_buffer& b = file_table.buffers[static_cast<size_t>(slot_)];
     if (!s.read_ahead || s.position < b.start || s.position >= b.start + b.count) return;
-    begin_ = b.bytes.data();
+    begin_ = b.data;
     at_ = begin_ + (s.position - b.start);
     end_ = begin_ + b.count;
     block_start_ = b.start;

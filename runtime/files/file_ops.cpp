@@ -126,16 +126,21 @@ void file_open(const rt_string* name, int32_t mode, int32_t access_request,
 
 void file_close(int32_t number, bool one) {
   if (error_pending()) return;
+  int64_t failed = 0;  // the first write of output held in blocks that failed
+  const auto close = [&](int32_t slot) {
+    const int64_t r = slot_close(slot);
+    if (r != 0 && r != kSlotInvalid && failed == 0) failed = r;
+  };
   if (!one) {
     const size_t size = file_table.number_map.size();
     for (size_t n = 1; n < size; ++n) {
       int32_t slot = file_table.number_map[n];
-      if (slot >= 0) slot_close(slot);
+      if (slot >= 0) close(slot);
     }
-    return;
+  } else if (int32_t slot = file_number_slot(number); slot >= 0) {
+    close(slot);
   }
-  int32_t slot = file_number_slot(number);
-  if (slot >= 0) slot_close(slot);
+  if (failed != 0) raise_error(io_error_number(failed));
 }
 
 int32_t file_eof(int32_t number) {
@@ -178,9 +183,9 @@ int32_t quiet_input_slot(int32_t number) {
 
 }  // namespace
 
-bool file_opened_stamp(int32_t number, platform::file_stamp* stamp) {
+uint64_t file_input_key(int32_t number) {
   const int32_t slot = quiet_input_slot(number);
-  return slot >= 0 && slot_opened_stamp(slot, stamp);
+  return slot < 0 || !slot_ref(slot).read_ahead ? 0 : file_table.buffers[static_cast<size_t>(slot)].key;
 }
 
 int64_t file_input_offset(int32_t number) {
@@ -193,18 +198,6 @@ bool file_input_move(int32_t number, int64_t offset) {
   if (slot < 0 || slot_seek(slot, offset) != 0) return false;
   slot_ref(slot).at_end = 0;
   return true;
-}
-
-bool file_input_bytes(int32_t number, int64_t count, std::string* out) {
-  const int32_t slot = quiet_input_slot(number);
-  if (slot < 0 || count < 0) return false;
-  const int64_t position = slot_position(slot);
-  const uint8_t at_end = slot_ref(slot).at_end;
-  out->resize(static_cast<size_t>(count));
-  const bool whole = slot_read(slot, 0, out->data(), count) == 0;
-  const bool back = slot_seek(slot, position) == 0;
-  slot_ref(slot).at_end = at_end;
-  return whole && back;
 }
 
 void file_line_end(int32_t slot, int32_t first) {

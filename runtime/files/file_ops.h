@@ -40,7 +40,8 @@ void file_open(const rt_string* name, int32_t mode, int32_t access_request,
 
 // `one` = false closes every open number; otherwise closes `number` when it is open (a number
 // that is not open, or below 1, is no error; negative numbers are network streams, which do
-// not exist here: nothing happens).
+// not exist here: nothing happens). Output held in blocks is written out first; a write that
+// fails raises its error once the files are closed.
 void file_close(int32_t number, bool one);
 
 // -1 at end of file, 0 otherwise. Raises 52 when the number is not open, 5 for the screen
@@ -59,10 +60,10 @@ int32_t file_read_byte_general(int32_t slot);
 inline int32_t file_read_byte(int32_t slot) {
   if (static_cast<size_t>(slot) < file_table.slots.size()) {
     file_slot& s = slot_ref(slot);
-    const read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
+    const slot_buffer& b = file_table.buffers[static_cast<size_t>(slot)];
     const auto at = static_cast<uint64_t>(s.position - b.start);
     if (s.read_ahead && at < static_cast<uint64_t>(b.count)) {
-      const uint8_t byte = b.bytes[at];
+      const uint8_t byte = b.data[at];
       if (byte != kEndOfDataByte) {
         ++s.position;
         s.at_end = 0;
@@ -98,16 +99,14 @@ void file_print(int32_t number, const rt_string* text, bool space, bool zone, bo
 // ---- For a reader that keeps what it parsed of an input file between opens (the interval
 // search's memo, --fast). None of these raises an error; each gives false or -1 when the
 // number is not open for input.
-// The stamp taken when input file `number` was opened; false unless it reads ahead.
-bool file_opened_stamp(int32_t number, platform::file_stamp* stamp);
+// The key of the run's reading that input file `number` is served from (file_readings.h):
+// the same key at two opens means the same bytes. 0 when it has none.
+uint64_t file_input_key(int32_t number);
 // The offset of the next byte input file `number` will read.
 int64_t file_input_offset(int32_t number);
 // Moves input file `number` to `offset` with its end flag clear, as reading the bytes before
 // `offset` would have left it when they held no end of data.
 bool file_input_move(int32_t number, int64_t offset);
-// The first `count` bytes of input file `number` into `out`, read from its start; its
-// position and end flag are left as they were. False when fewer could be read.
-bool file_input_bytes(int32_t number, int64_t count, std::string* out);
 
 // Output to a "SCRN:" file is handed here when set (by the screen side); left null, such
 // output is dropped. Called on program_thread.

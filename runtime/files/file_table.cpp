@@ -2,6 +2,8 @@
 #include "runtime/files/file_table.h"
 
 #include "runtime/base/errors.h"
+#include "runtime/base/flags.h"
+#include "runtime/base/process_exit.h"
 
 #include <cstring>
 #include <string>
@@ -9,7 +11,6 @@
 namespace rt {
 
 file_table_t file_table;
-std::atomic<bool> file_read_ahead{false};
 
 namespace {
 
@@ -22,6 +23,8 @@ bool in_range(int32_t slot) {
 platform::file_handle& handle_of(int32_t slot) {
   return file_table.handles[static_cast<size_t>(slot)];
 }
+
+slot_buffer& buffer_of(int32_t slot) { return file_table.buffers[static_cast<size_t>(slot)]; }
 
 char ascii_upper(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
 
@@ -75,6 +78,93 @@ int64_t open_failure_code(uint32_t error) {
       return kSlotDeviceUnavailable;
     default:
       return kSlotNotFound;
+  }
+}
+
+bool same_file(const slot_buffer& a, const platform::file_stamp& b) {
+  return a.identified && a.stamp.volume == b.volume && a.stamp.index == b.index;
+}
+
+// Serves input slot `slot` from `reading`, which holds the whole file.
+void serve_reading(int32_t slot, std::shared_ptr<const file_reading> reading) {
+  slot_buffer& b = buffer_of(slot);
+  slot_ref(slot).read_ahead = 1;
+  b.data = reinterpret_cast<const uint8_t*>(reading->bytes.data());
+  b.start = 0;
+  b.count = static_cast<int64_t>(reading->bytes.size());
+  b.key = reading->key;
+  b.identified = true;
+  b.stamp.volume = reading->volume;
+  b.stamp.index = reading->index;
+  b.reading = std::move(reading);
+}
+
+// The run is about to write the file input slot `slot` reads: from now on the slot reads the
+// file itself, from its position on, as it would without --fast.
+void read_from_file(int32_t slot) {
+  platform::services& os = platform::os();
+  slot_buffer& b = buffer_of(slot);
+  platform::file_handle& h = handle_of(slot);
+  if (h == platform::kInvalidHandle) {  // served by name, without an open of its own
+    h = os.create_file(b.name.c_str(), platform::kGenericRead,
+                       platform::kFileShareRead | platform::kFileShareWrite,
+                       platform::kOpenExisting);
+  }
+  os.set_file_pointer(h, slot_ref(slot).position);
+  slot_ref(slot).read_ahead = 0;
+  b.reading.reset();
+  b.data = nullptr;
+  b.count = 0;
+  b.key = 0;
+}
+
+void write_out_all() {
+  for (size_t i = 0; i < file_table.slots.size(); ++i) {
+    const auto slot = static_cast<int32_t>(i);
+    if (file_slot_valid(slot) && buffer_of(slot).in_blocks) slot_write_out(slot);
+  }
+}
+
+// A --fast open that reached the system. A disk file opened for writing drops the run's
+// reading of it, and the slots that read it go on reading the file itself; opened only for
+// writing, it is written in blocks unless a slot reads it. A disk file opened only for
+// reading is served from the run's reading of it, unless a slot writes it. A pipe or device
+// keeps its one call per read or write: a block cannot go back over what it took from it.
+void fast_open(int32_t slot, const std::string& name) {
+  platform::services& os = platform::os();
+  file_slot& s = slot_ref(slot);
+  slot_buffer& b = buffer_of(slot);
+  b.name = name;
+  if (!os.get_file_stamp(handle_of(slot), &b.stamp) || !b.stamp.disk_file) return;
+  b.identified = true;
+  bool read_elsewhere = false;     // another slot has the same file open for reading
+  bool written_elsewhere = false;  // or for writing
+  for (size_t i = 0; i < file_table.slots.size(); ++i) {
+    const auto other = static_cast<int32_t>(i);
+    if (other == slot || !file_slot_valid(other) || !same_file(buffer_of(other), b.stamp)) {
+      continue;
+    }
+    read_elsewhere = read_elsewhere || slot_ref(other).readable;
+    written_elsewhere = written_elsewhere || slot_ref(other).writable;
+    if (s.writable && slot_ref(other).read_ahead) read_from_file(other);
+    if (s.readable && buffer_of(other).in_blocks) {  // what it holds is read from now on
+      slot_write_out(other);
+      buffer_of(other).in_blocks = false;
+    }
+  }
+  if (s.writable) {
+    readings_drop(b.stamp);
+    b.in_blocks = !s.readable && !read_elsewhere;
+    if (b.in_blocks) write_out_files = write_out_all;
+    return;
+  }
+  if (written_elsewhere) return;  // read as it is written, as without --fast
+  std::shared_ptr<const file_reading> reading = reading_of(name, handle_of(slot), b.stamp);
+  s.read_ahead = 1;
+  if (reading->whole) {
+    serve_reading(slot, std::move(reading));
+  } else {
+    b.key = reading->key;
   }
 }
 
@@ -132,13 +222,15 @@ int32_t file_slot_alloc() {
     slot = static_cast<int32_t>(file_table.slots.size());
     file_table.slots.emplace_back();
     file_table.handles.push_back(platform::kInvalidHandle);
-    file_table.ahead.emplace_back();
+    file_table.buffers.emplace_back();
   }
   file_slot& s = slot_ref(slot);
   s = file_slot{};
   handle_of(slot) = platform::kInvalidHandle;
-  read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
-  b.start = b.count = b.fills = 0;
+  slot_buffer& b = buffer_of(slot);
+  std::vector<uint8_t> block = std::move(b.block);  // its memory serves the next file too
+  b = slot_buffer{};
+  b.block = std::move(block);
   s.serial_number = file_table.open_counter++;
   s.allocated = 1;
   return slot;
@@ -190,6 +282,15 @@ int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int 
   }
 
   platform::services& os = platform::os();
+  const bool fast = fast_run.load(std::memory_order_relaxed);
+  if (fast && slot_ref(slot).readable && !slot_ref(slot).writable) {
+    if (std::shared_ptr<const file_reading> reading = reading_by_name(path)) {
+      slot_ref(slot).in_use = 1;  // served without asking the system anything
+      buffer_of(slot).name = path;
+      serve_reading(slot, std::move(reading));
+      return slot;
+    }
+  }
   auto try_open = [&](uint32_t disposition) {
     const file_slot& s = slot_ref(slot);
     uint32_t desired = (s.readable ? platform::kGenericRead : 0u) |
@@ -230,18 +331,13 @@ int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int 
   }
   handle_of(slot) = h;
   slot_ref(slot).in_use = 1;
-  // A disk file opened only for reading reads ahead when that is asked for; a pipe or device
-  // keeps its one read per byte, since it cannot move back over what a block took from it.
-  file_slot& s = slot_ref(slot);
-  if (file_read_ahead.load(std::memory_order_relaxed) && s.readable && !s.writable) {
-    platform::file_stamp& stamp = file_table.ahead[static_cast<size_t>(slot)].stamp;
-    s.read_ahead = os.get_file_stamp(h, &stamp) && stamp.disk_file;
-  }
+  if (fast) fast_open(slot, path);
   return slot;
 }
 
 int64_t slot_close(int32_t slot) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
+  const int64_t written = buffer_of(slot).in_blocks ? slot_write_out(slot) : 0;
   int released = file_slot_release(slot);
   if (released != 0) return released;
   file_slot& s = slot_ref(slot);
@@ -253,12 +349,42 @@ int64_t slot_close(int32_t slot) {
   s.record_buffer = nullptr;
   s.field_list = nullptr;
   s.field_count = 0;
-  platform::os().close_handle(handle_of(slot));
+  if (handle_of(slot) != platform::kInvalidHandle) platform::os().close_handle(handle_of(slot));
   handle_of(slot) = platform::kInvalidHandle;
-  s.read_ahead = 0;  // the block dies with the handle
-  file_table.ahead[static_cast<size_t>(slot)].count = 0;
+  s.read_ahead = 0;  // the buffer dies with the handle
+  slot_buffer& b = buffer_of(slot);
+  b.reading.reset();
+  b.data = nullptr;
+  b.count = 0;
+  b.key = 0;
+  b.in_blocks = false;
+  b.identified = false;
+  return written;
+}
+
+namespace {
+
+// Writes `count` bytes at the handle's position, one platform call per chunk.
+int64_t write_through(int32_t slot, const uint8_t* source, int64_t count) {
+  platform::services& os = platform::os();
+  int64_t left = count;
+  while (left > 0) {
+    uint32_t chunk = static_cast<uint32_t>(left < kMaxTransfer ? left : kMaxTransfer);
+    uint32_t done = 0;
+    bool ok = os.write_file(handle_of(slot), source, chunk, &done);
+    if (done > chunk) done = chunk;
+    // A failed write may still have moved some bytes (a disk that fills up part-way); the
+    // position follows the handle so later writes land behind them.
+    slot_ref(slot).position += done;
+    if (!ok) return transfer_failure_code(os.last_error());
+    if (done < chunk) return kSlotShortWrite;
+    source += done;
+    left -= done;
+  }
   return 0;
 }
+
+}  // namespace
 
 int64_t slot_write(int32_t slot, int64_t position, const void* source, int64_t count) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
@@ -268,61 +394,92 @@ int64_t slot_write(int32_t slot, int64_t position, const void* source, int64_t c
     int64_t r = slot_seek(slot, position);
     if (r != 0) return r;
   }
-  platform::services& os = platform::os();
-  const auto* s = static_cast<const uint8_t*>(source);
-  int64_t left = count;
-  while (left > 0) {
-    uint32_t chunk = static_cast<uint32_t>(left < kMaxTransfer ? left : kMaxTransfer);
-    uint32_t done = 0;
-    bool ok = os.write_file(handle_of(slot), s, chunk, &done);
-    if (done > chunk) done = chunk;
-    // A failed write may still have moved some bytes (a disk that fills up part-way); the
-    // position follows the handle so later writes land behind them.
-    slot_ref(slot).position += done;
-    if (!ok) return transfer_failure_code(os.last_error());
-    if (done < chunk) return kSlotShortWrite;
-    s += done;
-    left -= done;
+  const auto* bytes = static_cast<const uint8_t*>(source);
+  slot_buffer& b = buffer_of(slot);
+  if (b.in_blocks) {
+    if (static_cast<int64_t>(b.pending.size()) + count > kWriteBlock) {
+      const int64_t r = slot_write_out(slot);
+      if (r != 0) return r;
+    }
+    if (count < kWriteBlock) {  // given now, written with the block
+      b.pending.insert(b.pending.end(), bytes, bytes + count);
+      slot_ref(slot).position += count;
+      return 0;
+    }
   }
-  return 0;
+  return write_through(slot, bytes, count);
+}
+
+int64_t slot_write_out(int32_t slot) {
+  if (!in_range(slot)) return kSlotInvalid;
+  slot_buffer& b = buffer_of(slot);
+  if (b.pending.empty()) return 0;
+  std::vector<uint8_t> bytes;
+  bytes.swap(b.pending);
+  const auto count = static_cast<int64_t>(bytes.size());
+  slot_ref(slot).position -= count;  // counted again as the bytes go out
+  const int64_t r = write_through(slot, bytes.data(), count);
+  bytes.clear();  // the memory serves the next block
+  b.pending.swap(bytes);
+  return r;
 }
 
 int64_t slot_last_read_count() { return file_table.last_read_count; }
 
+namespace {
+
+// Reads the next block of a slot read in blocks, from its position. 0 when the block holds
+// bytes (or the read is to be tried again a byte at a time), kSlotEndOfFile, or the failed
+// read's result code.
+int64_t next_block(int32_t slot) {
+  platform::services& os = platform::os();
+  slot_buffer& b = buffer_of(slot);
+  const int64_t want = b.careful || b.fills == 0 ? kFirstReadAhead : kReadAhead;
+  if (b.block.size() < static_cast<size_t>(want)) b.block.resize(static_cast<size_t>(want));
+  uint32_t done = 0;
+  const bool ok = os.read_file(handle_of(slot), b.block.data(), static_cast<uint32_t>(want),
+                               &done);
+  if (done > want) done = static_cast<uint32_t>(want);
+  ++b.fills;
+  b.data = b.block.data();
+  b.start = slot_ref(slot).position;
+  b.count = done;
+  if (ok) return done == 0 ? kSlotEndOfFile : int64_t{0};
+  const int64_t failure = transfer_failure_code(os.last_error());
+  if (want == kFirstReadAhead) return failure;
+  // The bytes the failed block did bring are served, and from there on the file is read a
+  // byte at a time: the fault is met at the byte where reading one at a time meets it.
+  b.careful = true;
+  return os.set_file_pointer(handle_of(slot), b.start + b.count) ? 0 : failure;
+}
+
+}  // namespace
+
 int64_t slot_read_ahead(int32_t slot, void* dest, int64_t count) {
   file_slot& s = slot_ref(slot);
-  read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
-  platform::services& os = platform::os();
+  slot_buffer& b = buffer_of(slot);
   auto* d = static_cast<uint8_t*>(dest);
   int64_t left = count;
   while (left > 0) {
     const int64_t at = s.position - b.start;
     if (at >= 0 && at < b.count) {
       const int64_t n = left < b.count - at ? left : b.count - at;
-      std::memcpy(d, b.bytes.data() + at, static_cast<size_t>(n));
+      std::memcpy(d, b.data + at, static_cast<size_t>(n));
       d += n;
       left -= n;
       s.position += n;
       file_table.last_read_count += n;
       continue;
     }
-    // The block is used up, and the handle stands at its end, which is the slot's position
-    // (slot_seek keeps it so): the next block starts there.
-    const int64_t want = b.fills == 0 ? kFirstReadAhead : kReadAhead;
-    if (b.bytes.size() < static_cast<size_t>(want)) b.bytes.resize(static_cast<size_t>(want));
-    uint32_t done = 0;
-    const bool ok = os.read_file(handle_of(slot), b.bytes.data(), static_cast<uint32_t>(want),
-                                 &done);
-    if (done > want) done = static_cast<uint32_t>(want);
-    ++b.fills;
-    b.start = s.position;
-    b.count = done;
-    if (!ok) return transfer_failure_code(os.last_error());
-    if (done == 0) {
+    // Past a reading's bytes lies the file's end, or the fault that stopped the reading.
+    const int64_t r = b.reading ? (b.reading->failure != 0 ? b.reading->failure : kSlotEndOfFile)
+                                : next_block(slot);
+    if (r == kSlotEndOfFile) {
       std::memset(d, 0, static_cast<size_t>(left));
       s.at_end = 1;
-      return kSlotEndOfFile;
+      return r;
     }
+    if (r != 0) return r;
   }
   s.at_end = 0;
   return 0;
@@ -332,10 +489,14 @@ int64_t slot_seek(int32_t slot, int64_t position) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
   if (position < 0) return kSlotBadArgument;
   file_slot& s = slot_ref(slot);
-  read_ahead_block& b = file_table.ahead[static_cast<size_t>(slot)];
-  if (s.read_ahead && position >= b.start && position <= b.start + b.count) {
-    s.position = position;  // inside the block (or at its end): the handle stays where it is
+  slot_buffer& b = buffer_of(slot);
+  if (s.read_ahead && (b.reading || (position >= b.start && position <= b.start + b.count))) {
+    s.position = position;  // in the reading, or in the block (or at its end)
     return 0;
+  }
+  if (b.in_blocks) {
+    const int64_t r = slot_write_out(slot);
+    if (r != 0) return r;
   }
   platform::services& os = platform::os();
   if (!os.set_file_pointer(handle_of(slot), position) && os.last_error() != 0) {
@@ -357,18 +518,12 @@ int64_t slot_position(int32_t slot) {
 int64_t slot_size(int32_t slot) {
   if (!file_slot_valid(slot)) return kSlotInvalid;
   if (slot_ref(slot).screen_device) return kSlotBadArgument;
-  if (slot_ref(slot).read_ahead) {
-    return static_cast<int64_t>(file_table.ahead[static_cast<size_t>(slot)].stamp.size);
-  }
+  const slot_buffer& b = buffer_of(slot);
+  if (b.reading) return b.reading->size;
+  if (b.in_blocks && slot_write_out(slot) != 0) return kSlotWrongDirection;
   uint64_t size = 0;
   if (!platform::os().get_file_size(handle_of(slot), &size)) return kSlotWrongDirection;
   return static_cast<int64_t>(size);
-}
-
-bool slot_opened_stamp(int32_t slot, platform::file_stamp* stamp) {
-  if (!file_slot_valid(slot) || !slot_ref(slot).read_ahead) return false;
-  *stamp = file_table.ahead[static_cast<size_t>(slot)].stamp;
-  return true;
 }
 
 int slot_past_size(int32_t slot) {
@@ -404,6 +559,7 @@ void files_reset() {
     if (file_slot_valid(static_cast<int32_t>(i))) slot_close(static_cast<int32_t>(i));
   }
   file_table = file_table_t{};
+  readings_forget();
 }
 
 }  // namespace rt

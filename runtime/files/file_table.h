@@ -4,9 +4,11 @@
 // Slot operations never raise runtime errors: they return the small negative result codes
 // below, and the statement level (file_ops.h) turns them into error numbers. By default
 // nothing is buffered: every slot_read and slot_write is one platform call per chunk, and the
-// slot keeps its own byte position instead of asking the operating system. With read-ahead on
-// (file_read_ahead), a file opened only for reading reads its disk file in blocks and serves
-// the bytes from them; positions, put-backs, end flags and result codes stay the same.
+// slot keeps its own byte position instead of asking the operating system. In a --fast run
+// (fast_run), a disk file opened only for reading is served from the run's reading of it
+// (file_readings.h), or read in blocks when it is past the readings' memory limit, and a disk
+// file opened only for writing is written in blocks; positions, put-backs, end flags and
+// result codes stay the same.
 //
 // Threads: program_thread, and display_thread for the close-all at process exit (after
 // program_thread has acknowledged the stop). There is no lock.
@@ -15,9 +17,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "runtime/files/file_readings.h"
 #include "runtime/strings/strings.h"
 
 namespace rt {
@@ -74,24 +79,37 @@ struct file_slot {
   int32_t serial_port;    // serial-port files are not supported; always 0
   uint8_t screen_device;  // the slot stands for the screen device ("SCRN:")
   uint8_t allocated;      // handed out by file_slot_alloc and not yet released
-  uint8_t read_ahead;     // reads go through the slot's block (file_table_t::ahead)
+  uint8_t read_ahead;     // reads go through the slot's buffer (file_table_t::buffers)
 };
 
-// The block a read-ahead slot reads through, and what its open found out about the file.
-// The handle's own position is always start + count: the block ends where the handle stands.
-struct read_ahead_block {
-  std::vector<uint8_t> bytes;   // kept between uses of the slot index
-  int64_t start = 0;            // file offset of bytes[0]
-  int64_t count = 0;            // bytes of the block that hold file data
-  int64_t fills = 0;            // platform reads since the open
-  platform::file_stamp stamp;   // taken at the open; its size is the one the slot reports
+// What a slot of a --fast run reads from and writes through.
+//
+// Reading: the bytes at `data`, the file's from offset `start` on, `count` of them; either the
+// whole file, from the run's reading, or the block last read. A slot read in blocks keeps its
+// handle standing at the block's end.
+struct slot_buffer {
+  const uint8_t* data = nullptr;
+  int64_t start = 0;
+  int64_t count = 0;
+  std::shared_ptr<const file_reading> reading;  // the reading served, when it is whole
+  uint64_t key = 0;              // the reading's key (also of a file read in blocks); 0: none
+  std::string name;              // the name the slot was opened by
+  std::vector<uint8_t> block;    // the block of a slot read in blocks, kept between uses
+  int64_t fills = 0;             // platform reads into the block since the open
+  bool careful = false;          // after a read that failed: blocks of one byte
+  // Writing: the bytes given but not yet written, while the slot writes in blocks.
+  std::vector<uint8_t> pending;
+  bool in_blocks = false;
+  // The file on disk, for a disk file of a --fast run.
+  bool identified = false;
+  platform::file_stamp stamp;
 };
 
 struct file_table_t {
   std::vector<int32_t> number_map;  // index: file number (0 unused); slot index or -1
   std::vector<file_slot> slots;
   std::vector<platform::file_handle> handles;  // parallel to `slots`
-  std::vector<read_ahead_block> ahead;         // parallel to `slots`
+  std::vector<slot_buffer> buffers;           // parallel to `slots`
   std::vector<int32_t> free_slots;             // released indexes, reused before growing
   int64_t open_counter = 0;                    // next serial_number
   int64_t last_read_count = 0;                 // bytes delivered by the last slot_read
@@ -99,13 +117,12 @@ struct file_table_t {
 
 extern file_table_t file_table;
 
-// Whether files opened only for reading read ahead in blocks (the --fast option). Set before
-// the program thread starts; read at every open.
-extern std::atomic<bool> file_read_ahead;
-// The block sizes: the first read after an open takes just the byte the open looks at (a
-// search answered from its memo reads nothing more); the later ones are large.
+// The block sizes of a file read in blocks: the first read after an open takes just the byte
+// the open looks at (a search answered from its memo reads nothing more); the later ones are
+// large. Output is written in blocks of kWriteBlock bytes.
 constexpr int64_t kFirstReadAhead = 1;
 constexpr int64_t kReadAhead = 65536;
+constexpr int64_t kWriteBlock = 65536;
 
 // File numbers above this are refused like numbers below 1: the map is a dense array, and an
 // unchecked number near 2^31 would ask for gigabytes.
@@ -144,7 +161,8 @@ inline int file_slot_valid(int32_t slot) {
 // a serial port; serial ports do not exist here, so a well-formed one fails with -8 and a
 // malformed one ("COM:", port 0 or above 255) with -11. Other names are ordinary files.
 int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int kind);
-// Releases the slot and closes its handle. 0 or -2.
+// Writes out the slot's pending output, releases the slot and closes its handle. 0, -2, or
+// the result code of a pending write that failed (the slot is closed all the same).
 int64_t slot_close(int32_t slot);
 // Writes `count` bytes from `source` at `position` (-1: the slot's own). -1 on a short write;
 // the bytes that did go out always count towards the position. at_end is untouched.
@@ -157,14 +175,14 @@ int64_t transfer_failure_code(uint32_t error);
 // Moves to absolute `position`. 0, -2, -3 (refused), -4 (negative). at_end is untouched.
 int64_t slot_seek(int32_t slot, int64_t position);
 int64_t slot_position(int32_t slot);
-// The file's current size, or -2, -3 (refused), -4 (screen device). A read-ahead slot gives
-// the size the file had at the open.
+// The file's current size, or -2, -3 (refused), -4 (screen device). A slot served from a
+// reading gives the size the reading saw.
 int64_t slot_size(int32_t slot);
-// The stamp taken when the read-ahead slot `slot` was opened; false for any other slot.
-bool slot_opened_stamp(int32_t slot, platform::file_stamp* stamp);
-// slot_read's way through the block of a read-ahead slot (the sequential reader takes its
-// usual byte straight from the block, file_read_byte).
+// slot_read's way through the buffer of a read-ahead slot (the sequential reader takes its
+// usual byte straight from the buffer, file_read_byte).
 int64_t slot_read_ahead(int32_t slot, void* dest, int64_t count);
+// Writes out what an output slot holds in blocks. 0, or the failed write's result code.
+int64_t slot_write_out(int32_t slot);
 // 1 when position >= size, 0 otherwise (also when the size cannot be had), -2 if invalid.
 int slot_past_size(int32_t slot);
 int slot_at_end(int32_t slot);

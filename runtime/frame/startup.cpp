@@ -53,7 +53,14 @@ void record_clock_base() {
   platform::services& os = platform::os();
   int64_t first = os.time64();
   int64_t second = 0;
-  if (first != -1) {
+  if (first != -1 && fast_run.load()) {
+    // A --fast run does not wait: the finer wall clock tells when the next boundary comes on
+    // the process clock, to its resolution as well.
+    const int64_t now_ms = os.wall_clock_ns() / kNsPerMs;
+    const int64_t at_ms = os.clock_ms();
+    second = now_ms / kMsPerSecond + 1;
+    clock_base_ms = at_ms + (second * kMsPerSecond - now_ms);
+  } else if (first != -1) {
     // Wait for the next second boundary so the base is exact to the clock's resolution:
     // most of the second in one sleep (when the finer clock agrees that its second is still
     // `first`, so the boundary lies ahead), then a read every millisecond.
@@ -63,8 +70,10 @@ void record_clock_base() {
       if (left_ms > 0) os.sleep_ms(static_cast<uint32_t>(left_ms));
     }
     for (second = os.time64(); second == first; second = os.time64()) os.sleep_ms(kClockPollMs);
+    clock_base_ms = os.clock_ms();
+  } else {
+    clock_base_ms = os.clock_ms();
   }
-  clock_base_ms = os.clock_ms();
   std::tm local{};
   clock_base_midnight_ms =
       os.local_time(second, &local)

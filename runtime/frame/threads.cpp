@@ -17,6 +17,8 @@ timer_record timer_table[kTimerRecords];
 
 namespace {
 constexpr uint32_t kTimerStepMs = 1;
+// A --fast run's orderly exit looks for the threads' acknowledgements this often.
+constexpr uint32_t kFastExitPollMs = 1;
 constexpr uint32_t kDisplayFirstSleepMs = 15;
 constexpr uint32_t kDisplaySecondSleepMs = 1;
 constexpr uint32_t kExitPollMs = 16;
@@ -27,6 +29,17 @@ uint32_t g_display_pass = 0;
 }  // namespace
 
 void timers_init() { timer_table[0] = timer_record{1, 0, 0, 0.0, 0.0}; }
+
+namespace {
+
+bool any_timer_running() {
+  for (const timer_record& t : timer_table) {
+    if (t.in_use && t.active && t.armed) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool timers_scan(double now_seconds) {
   bool fired = false;
@@ -52,6 +65,9 @@ void timer_thread(void*) {
   platform::services& os = platform::os();
   for (;;) {
     if (timers_scan(static_cast<double>(os.clock_ms()) * 0.001)) event_flag.store(1);
+    // A --fast run's thread with no timer running has nothing to do but to see the stop:
+    // it waits for it without waking (no timer is started while the program runs).
+    if (fast_run.load(std::memory_order_relaxed) && !any_timer_running()) stop_request.wait(0);
     os.sleep_ms(kTimerStepMs);
     if (stop_request.load() != 0) {
       exit_acknowledged.fetch_or(kTimerThreadBit);
@@ -86,9 +102,11 @@ void display_thread(void*) {
 void orderly_exit() {
   platform::services& os = platform::os();
   stop_request.store(1);
+  stop_request.notify_all();
   event_flag.store(1);
   constexpr int32_t kWorkers = kProgramThreadBit | kTimerThreadBit;
-  while ((exit_acknowledged.load() & kWorkers) != kWorkers) os.sleep_ms(kExitPollMs);
+  const uint32_t poll_ms = fast_run.load() ? kFastExitPollMs : kExitPollMs;
+  while ((exit_acknowledged.load() & kWorkers) != kWorkers) os.sleep_ms(poll_ms);
   file_close(0, false);
   // A run whose display went away did not end as its user asked: the status says so.
   end_process(display_lost.load() != 0 ? kDisplayLostStatus : exit_code.load());

@@ -1,13 +1,20 @@
-// Read-ahead (--fast): a file opened only for reading is read in blocks, and every reader still
-// sees what it sees one byte at a time: the same fields, errors, ends and positions.
+// A --fast run's files: each input file read once, whole, and served from that reading; a file
+// past the memory limit read in blocks; output written in blocks. Every reader still sees what
+// it sees one byte at a time: the same fields, errors, ends and positions.
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
+#include "platform/forwarding_backend.h"
+#include "runtime/base/flags.h"
+#include "runtime/base/process_exit.h"
 #include "tests/files/files_test_util.h"
 
 namespace xytest {
@@ -15,17 +22,98 @@ namespace {
 
 using platform::call;
 
+// The machine's files, except that every read whose bytes reach `bad_offset` of a file whose
+// name ends in `bad_name` fails, all of it, as a bad sector fails: before it, reads succeed.
+class bad_sector final : public platform::forwarding_backend {
+ public:
+  bad_sector(std::string bad_name, int64_t bad_offset)
+      : bad_name_(std::move(bad_name)), bad_offset_(bad_offset) {}
+
+  platform::file_handle create_file(const char* name, uint32_t access, uint32_t share,
+                                    uint32_t disposition) override {
+    const platform::file_handle h = real_.create_file(name, access, share, disposition);
+    if (h != platform::kInvalidHandle) {
+      const std::string n(name);
+      positions_[h] = n.size() >= bad_name_.size() &&
+                              n.compare(n.size() - bad_name_.size(), bad_name_.size(),
+                                        bad_name_) == 0
+                          ? 0
+                          : -1;
+    }
+    return h;
+  }
+  bool read_file(platform::file_handle h, void* buffer, uint32_t count, uint32_t* done) override {
+    const auto at = positions_.find(h);
+    if (at != positions_.end() && at->second >= 0) {
+      if (count > 0 && at->second + count > bad_offset_) {
+        *done = 0;
+        real_.set_last_error(platform::kErrorReadFault);
+        return false;
+      }
+      const bool ok = real_.read_file(h, buffer, count, done);
+      at->second += *done;
+      return ok;
+    }
+    return real_.read_file(h, buffer, count, done);
+  }
+  bool set_file_pointer(platform::file_handle h, int64_t position) override {
+    const auto at = positions_.find(h);
+    if (at != positions_.end() && at->second >= 0) at->second = position;
+    return real_.set_file_pointer(h, position);
+  }
+  bool close_handle(platform::file_handle h) override {
+    positions_.erase(h);
+    return real_.close_handle(h);
+  }
+
+ private:
+  std::string bad_name_;
+  int64_t bad_offset_;
+  std::map<platform::file_handle, int64_t> positions_;  // -1: a file without a bad sector
+};
+
+enum class way { byte_by_byte, reading, blocks };
+
+const char* name_of(way w) {
+  switch (w) {
+    case way::byte_by_byte:
+      return "byte by byte";
+    case way::reading:
+      return "from a reading";
+    case way::blocks:
+      return "in blocks, past the memory limit";
+  }
+  return "";
+}
+
 class ReadAheadTest : public FilesTest {
  protected:
   void TearDown() override {
-    rt::file_read_ahead.store(false);
+    set_way(way::byte_by_byte);
     FilesTest::TearDown();
+  }
+
+  // A fresh run read the given way: no reading kept from before.
+  static void set_way(way w) {
+    rt::fast_run.store(w != way::byte_by_byte);
+    // In blocks: a limit that no file of the tests fits in.
+    const char* limit = w == way::blocks ? "16" : "";
+#ifdef _WIN32
+    _putenv_s("XYRASTER_FAST_MEMORY", limit);
+#else
+    if (*limit != '\0') {
+      setenv("XYRASTER_FAST_MEMORY", limit, 1);
+    } else {
+      unsetenv("XYRASTER_FAST_MEMORY");
+    }
+#endif
+    rt::readings_forget();
   }
 
   // Everything the tool's loops can see of `path` as numbers, then as strings: each field's
   // result with file_eof and the position after it.
-  std::vector<std::string> transcript(const std::string& path, bool read_ahead) {
-    rt::file_read_ahead.store(read_ahead);
+  std::vector<std::string> transcript(const std::string& path, way w) {
+    set_way(w);
     std::vector<std::string> seen;
     for (bool numbers : {true, false}) {
       open_file(path, rt::kOpenModeInput);
@@ -92,38 +180,142 @@ TEST_F(ReadAheadTest, ReadersSeeTheSameFieldsErrorsEndsAndPositionsAsByteByByte)
   ASSERT_GT(files.size(), edge_contents().size()) << "no fixtures found in " << XY_FIXTURES;
   for (const auto& [what, path] : files) {
     SCOPED_TRACE(what);
-    const std::vector<std::string> by_byte = transcript(path, false);
+    const std::vector<std::string> by_byte = transcript(path, way::byte_by_byte);
     ASSERT_GE(by_byte.size(), 4u);
-    EXPECT_EQ(transcript(path, true), by_byte);
+    EXPECT_EQ(transcript(path, way::reading), by_byte);
+    EXPECT_EQ(transcript(path, way::blocks), by_byte);
   }
 }
 
-TEST_F(ReadAheadTest, BlocksReachTheSystemAndTheSizeComesWithTheOpen) {
+// A read that fails at a bad sector is met at the byte where reading one at a time meets it,
+// whichever way the file is read, however large the read that first ran into it; before that
+// byte everything reads as usual.
+TEST_F(ReadAheadTest, AFaultyByteIsMetWhereReadingOneAtATimeMeetsIt) {
+  std::string content;
+  for (int i = 0; content.size() < 3 * static_cast<size_t>(rt::kReadAhead); ++i) {
+    content += std::to_string(i) + ",2.5\r\n";
+  }
+  dir_.write("bad.csv", content);
+  for (const int64_t offset : {int64_t{0}, int64_t{1}, int64_t{40},
+                               rt::kFirstReadAhead + rt::kReadAhead + 3}) {
+    SCOPED_TRACE("bad byte at " + std::to_string(offset));
+    bad_sector faulty("bad.csv", offset);
+    platform::services* previous = platform::set_os(&faulty);
+    const std::vector<std::string> by_byte = transcript(dir_.at("bad.csv"), way::byte_by_byte);
+    const std::vector<std::string> reading = transcript(dir_.at("bad.csv"), way::reading);
+    const std::vector<std::string> blocks = transcript(dir_.at("bad.csv"), way::blocks);
+    platform::set_os(previous);
+    ASSERT_NE(std::find_if(by_byte.begin(), by_byte.end(),
+                           [](const std::string& s) { return s.find("#75") != std::string::npos; }),
+              by_byte.end())
+        << "the fault was never met";
+    EXPECT_EQ(reading, by_byte);
+    EXPECT_EQ(blocks, by_byte);
+  }
+}
+
+// The first open reads the file whole; every later open of it, by the same name or by another
+// that reaches the same file, asks the system nothing more (by the same name, nothing at all).
+TEST_F(ReadAheadTest, AFileIsReadOnceAndLaterOpensAskTheSystemNothing) {
   std::string content;
   for (int i = 0; content.size() < 200000; ++i) content += std::to_string(i) + ",1.5\r\n";
   dir_.write("big.csv", content);
-  rt::file_read_ahead.store(true);
-  open_file(dir_.at("big.csv"), rt::kOpenModeInput);
-  ASSERT_FALSE(rt::error_pending());
+#ifndef _WIN32
+  ASSERT_EQ(link(dir_.at("big.csv").c_str(), dir_.at("link.csv").c_str()), 0);
+#endif
+  set_way(way::reading);
   backend().forget_calls();
-  const std::vector<std::string> numbers = read_numbers(kTypeDouble, 100000);
-  EXPECT_EQ(numbers.back(), "1.5");
-  // The open's first byte, then large blocks, then the reads that find the end.
-  const int blocks = static_cast<int>((content.size() - rt::kFirstReadAhead) / rt::kReadAhead) + 2;
-  EXPECT_LE(backend().count(call::read_file), blocks + 2);
-  EXPECT_EQ(backend().count(call::get_file_size), 0) << "every end-of-file test asked for it";
-  EXPECT_EQ(backend().count(call::set_file_pointer), 0) << "put-backs left the block";
+  for (int open = 0; open < 3; ++open) {
+    open_file(dir_.at("big.csv"), rt::kOpenModeInput);
+    ASSERT_FALSE(rt::error_pending());
+    EXPECT_EQ(read_numbers(kTypeDouble, 100000).back(), "1.5");
+    rt::file_close(1, true);
+    if (open == 0) {
+      EXPECT_LE(backend().count(call::read_file), 3) << "the file was not read whole";
+      backend().forget_calls();
+    }
+  }
+  EXPECT_TRUE(backend().calls().empty()) << "a later open by the same name asked the system";
+#ifndef _WIN32
+  open_file(dir_.at("link.csv"), rt::kOpenModeInput);
+  ASSERT_FALSE(rt::error_pending());
+  EXPECT_EQ(read_numbers(kTypeDouble, 100000).back(), "1.5");
+  rt::file_close(1, true);
+  EXPECT_EQ(backend().count(call::create_file), 1);
+  EXPECT_EQ(backend().count(call::read_file), 0) << "the other name read the file again";
+#endif
+}
+
+// What the run writes, it reads: a file open for input that the run then opens for output
+// (the list overwritten by a result) reads the new bytes from where it stood, and a later
+// open reads the file anew, as without a reading.
+TEST_F(ReadAheadTest, AFileTheRunWritesIsReadAsWritten) {
+  const auto run = [&](way w) {
+    dir_.write("list.csv", "first,second,third\r\n");
+    set_way(w);
+    std::vector<std::string> seen;
+    open_file(dir_.at("list.csv"), rt::kOpenModeInput, 1);
+    for (const std::string& s : read_strings(1)) seen.push_back(s);
+    open_file(dir_.at("list.csv"), rt::kOpenModeOutput, 2);
+    rt::rt_string* line = make_var("0123456,new,lines");
+    rt::file_print(2, line, false, false, true);
+    rt::file_close(2, true);
+    for (const std::string& s : read_strings()) seen.push_back(s);
+    rt::file_close(1, true);
+    open_file(dir_.at("list.csv"), rt::kOpenModeInput, 1);
+    for (const std::string& s : read_strings()) seen.push_back(s);
+    rt::file_close(1, true);
+    rt::str_free(line);
+    return seen;
+  };
+  const std::vector<std::string> by_byte = run(way::byte_by_byte);
+  // After "first," the list stands at offset 6, in the middle of the new first field.
+  EXPECT_EQ(by_byte, (std::vector<std::string>{"[first]", "[6]", "[new]", "[lines]",
+                                               "[0123456]", "[new]", "[lines]"}));
+  EXPECT_EQ(run(way::reading), by_byte);
+  EXPECT_EQ(run(way::blocks), by_byte);
+}
+
+// Output is written in blocks: the lines reach the file at its close (or when a block is
+// full), a failed write is raised at the close, and an ending writes out what is held.
+TEST_F(ReadAheadTest, OutputIsWrittenInBlocksAtTheCloseAndAtAnEnding) {
+  set_way(way::reading);
+  rt::rt_string* line = make_var("12.5,-3.25");
+  open_file(dir_.at("out.csv"), rt::kOpenModeOutput, 2);
+  backend().forget_calls();
+  for (int i = 0; i < 1000; ++i) rt::file_print(2, line, false, false, true);
+  EXPECT_EQ(backend().count(call::write_file), 0) << "a line went out on its own";
+  ASSERT_NE(rt::write_out_files, nullptr);
+  rt::write_out_files();  // as end_process does
+  EXPECT_EQ(backend().count(call::write_file), 1);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "12.5,-3.25\r\n";
+  EXPECT_EQ(dir_.read("out.csv"), expected);
+  for (int i = 0; i < 10000; ++i) rt::file_print(2, line, false, false, true);
+  rt::file_close(2, true);
+  EXPECT_FALSE(rt::error_pending());
+  EXPECT_EQ(dir_.read("out.csv")->size(), 11000u * 12);
+  EXPECT_LE(backend().count(call::write_file), 1 + 11000 * 12 / rt::kWriteBlock + 1);
+
+  // The disk fills: the error comes at the close, and the file is closed all the same.
+  open_file(dir_.at("full.csv"), rt::kOpenModeOutput, 2);
+  rt::file_print(2, line, false, false, true);
+  backend().fail(call::write_file, 1, platform::kErrorDiskFull);
+  rt::file_close(2, true);
+  EXPECT_EQ(take_error(), 75u);
+  EXPECT_EQ(rt::file_number_slot(2), -1);
+  rt::str_free(line);
 }
 
 #ifndef _WIN32
 // A pipe cannot go back over what a block took from it: it keeps its read per byte, and a
-// put-back fails as it does without read-ahead.
+// put-back fails as it does without a reading.
 TEST_F(ReadAheadTest, APipeIsReadByteByByteAndCannotPutBack) {
   const std::string fifo = dir_.at("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (bool read_ahead : {false, true}) {
-    SCOPED_TRACE(read_ahead ? "read-ahead" : "byte by byte");
-    rt::file_read_ahead.store(read_ahead);
+  for (way w : {way::byte_by_byte, way::reading}) {
+    SCOPED_TRACE(name_of(w));
+    set_way(w);
     rt::rt_string name = view(fifo);
     const int64_t slot = rt::slot_open(&name, rt::kAccessRead, 0, rt::kOpenExistingKind);
     ASSERT_GE(slot, 0);
