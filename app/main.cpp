@@ -66,10 +66,10 @@ constexpr char kUsageMiddle[] =
     "               (Status 2 also when the command line cannot be run: nothing ran.)\n";
 
 constexpr char kUsageFast[] =
-    "  --fast       big folders at the speed of the data: input files read in blocks and each\n"
-    "               data file's pairs kept from one raster value to the next. The same\n"
-    "               outputs, page, messages and exit status; a data file changed by another\n"
-    "               program during one search is seen from the next raster value on.\n"
+    "  --fast       big folders at the speed of the data: each input file is read once per\n"
+    "               run, so a change another program makes to the folder's files while the\n"
+    "               run goes on is not seen (without --fast it is seen at the next raster\n"
+    "               value). The same outputs, page, messages and exit status otherwise.\n"
     "  --help       this text.   --version   the version.\n";
 
 void print_usage(std::FILE* to) {

@@ -76,33 +76,14 @@ constexpr int kVkRMenu = 0xA5;
 
 using file_handle = std::intptr_t;
 constexpr file_handle kInvalidHandle = -1;
-// What tells one state of an open file from another: which file it is, its size and its
-// times. Two stamps that differ mean the file changed; two that agree mean it did not,
-// unless the change came within `granularity_ns` of the later of its times (a file system
-// keeps times no finer than that, so a second change so soon may leave them as they were).
+// What an open found about its file: which file it is (two names that reach one file give the
+// same volume and index), its size, and whether it is a file on a disk.
 struct file_stamp {
   uint64_t volume = 0;      // the device or volume that holds the file
   uint64_t index = 0;       // the file's number on it (inode, file index)
   uint64_t size = 0;
-  int64_t modified_ns = 0;  // last write of the contents, nanoseconds since 1970 (UTC)
-  int64_t changed_ns = 0;   // last change of contents or attributes, the same way
-  int64_t granularity_ns = 0;
   bool disk_file = false;   // a file on a disk, which reads and seeks like one (not a pipe)
-  // The later of the two times: no change can hide behind a stamp much older than this.
-  int64_t latest_ns() const { return modified_ns > changed_ns ? modified_ns : changed_ns; }
-  bool same_as(const file_stamp& o) const {
-    return volume == o.volume && index == o.index && size == o.size &&
-           modified_ns == o.modified_ns && changed_ns == o.changed_ns;
-  }
 };
-
-// The granularities backends report: a local file system takes its times from the system's
-// clock, a tick or two behind (at most ~16 ms); the FAT family keeps two-second times; a
-// file on another machine (or behind a user-space file system) has that machine's clock,
-// so its drift is allowed for as well.
-constexpr int64_t kLocalTimeGranularityNs = 50'000'000;
-constexpr int64_t kFatTimeGranularityNs = 2'000'000'000;
-constexpr int64_t kRemoteTimeGranularityNs = 10'000'000'000;
 
 using mutex_handle = void*;  // null when none could be made
 using window_handle = std::uintptr_t;  // 0: no owner

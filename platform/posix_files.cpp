@@ -2,7 +2,6 @@
 // between handles, dispositions, read-only files, error numbers), and change_directory.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -329,57 +328,6 @@ bool posix_backend::get_file_size(file_handle h, uint64_t* size) {
   return true;
 }
 
-namespace {
-
-int64_t nanoseconds(const timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// How far a file time of the file system behind `fd` may lag behind the change it records,
-// by the kind of file system (a local one takes its times from the kernel's coarse clock).
-int64_t granularity_of_file_system(int fd) {
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return kRemoteTimeGranularityNs;
-  switch (static_cast<uint64_t>(fs.f_type)) {
-    case 0x4d44:      // FAT
-    case 0x2011BAB0:  // exFAT
-      return kFatTimeGranularityNs;
-    case 0x6969:      // NFS
-    case 0xFF534D42:  // CIFS
-    case 0xFE534D42:  // SMB2
-    case 0x517B:      // SMB
-    case 0x65735546:  // FUSE
-    case 0x01021997:  // 9P
-    case 0x00C36400:  // Ceph
-    case 0x5346414F:  // AFS
-      return kRemoteTimeGranularityNs;
-    default:
-      return kLocalTimeGranularityNs;
-  }
-}
-
-// The granularity of each device met so far: a device keeps its file system while mounted.
-// Never destroyed, like the handle table.
-struct granularities {
-  std::mutex lock;
-  std::unordered_map<dev_t, int64_t> by_device;  // guarded by lock
-};
-granularities* const g_granularities = new granularities;
-
-int64_t time_granularity_ns(int fd, dev_t device) {
-  {
-    std::lock_guard<std::mutex> guard(g_granularities->lock);
-    auto it = g_granularities->by_device.find(device);
-    if (it != g_granularities->by_device.end()) return it->second;
-  }
-  const int64_t granularity = granularity_of_file_system(fd);
-  std::lock_guard<std::mutex> guard(g_granularities->lock);
-  g_granularities->by_device.emplace(device, granularity);
-  return granularity;
-}
-
-}  // namespace
-
 // The stamp the open took: callers ask right after the open, and a second status call there
 // would cost as much as the open's own.
 bool posix_backend::get_file_stamp(file_handle h, file_stamp* stamp) {
@@ -390,9 +338,6 @@ bool posix_backend::get_file_stamp(file_handle h, file_stamp* stamp) {
   stamp->volume = static_cast<uint64_t>(st.st_dev);
   stamp->index = static_cast<uint64_t>(st.st_ino);
   stamp->size = static_cast<uint64_t>(st.st_size);
-  stamp->modified_ns = nanoseconds(st.st_mtim);
-  stamp->changed_ns = nanoseconds(st.st_ctim);
-  stamp->granularity_ns = time_granularity_ns(file->fd, st.st_dev);
   stamp->disk_file = S_ISREG(st.st_mode);
   return true;
 }

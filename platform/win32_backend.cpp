@@ -271,38 +271,14 @@ int64_t file_time_ns(const FILETIME& t) {
                                 t.dwLowDateTime);
 }
 
-// How far a file time of the volume behind `h` may lag behind the change it records, by
-// where the file lies and the volume's file system.
-int64_t time_granularity_ns(HANDLE h) {
-  FILE_REMOTE_PROTOCOL_INFO remote{};
-  if (GetFileInformationByHandleEx(h, FileRemoteProtocolInfo, &remote, sizeof remote)) {
-    return kRemoteTimeGranularityNs;
-  }
-  wchar_t name[MAX_PATH + 1] = {};
-  if (GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, name,
-                                    MAX_PATH + 1) &&
-      (lstrcmpiW(name, L"FAT") == 0 || lstrcmpiW(name, L"FAT32") == 0 ||
-       lstrcmpiW(name, L"exFAT") == 0)) {
-    return kFatTimeGranularityNs;
-  }
-  return kLocalTimeGranularityNs;
-}
-
 }  // namespace
 
 bool win32_backend::get_file_stamp(file_handle h, file_stamp* stamp) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(to_handle(h), &info)) return false;
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(to_handle(h), FileBasicInfo, &basic, sizeof basic)) {
-    return false;
-  }
   stamp->volume = info.dwVolumeSerialNumber;
   stamp->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   stamp->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  stamp->modified_ns = file_time_ns(info.ftLastWriteTime);
-  stamp->changed_ns = nanoseconds_since_1970(basic.ChangeTime.QuadPart);
-  stamp->granularity_ns = time_granularity_ns(to_handle(h));
   stamp->disk_file = GetFileType(to_handle(h)) == FILE_TYPE_DISK &&
                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   return true;

@@ -48,7 +48,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
   const std::vector<const char*> usage = {
       "Usage: xyraster", "Raster.csv", "~/.config/xyraster/drives/d", "XDG_CONFIG_HOME",
       "B.CSV", "same folder", "--batch", "--terminal", "Exit status 0, 2", "3 when", "--fast",
-      "from the next raster value on"};
+      "each input file is read once per", "is not seen"};
   const struct {
     std::vector<std::string> arguments;
     std::vector<const char*> mentions;  // what the text must say
