@@ -1,11 +1,21 @@
-// xy_changing_data: the tool as `xyraster --batch [--fast]` runs it, while another program
-// changes a data file between two raster values: right before the tool opens the file for the
-// Nth time, the file is rewritten with the bytes of a replacement file, or deleted.
+// xy_changing_data: the tool as `xyraster --batch [--fast]` runs it, while something happens
+// to a data file beside it: another program changes it between two raster values, or the disk
+// fails to read it from a given byte on.
 //
-//   xy_changing_data [--fast] <data file's real path> <N> <replacement file | "delete">
+//   xy_changing_data [--fast] <data file's real path> change <replacement file | "delete">
+//   xy_changing_data [--fast] <data file's real path> read-fault <offset>
+//
+// change: right after the tool first closes the data file, at the end of the first raster
+// value's search, the file is rewritten in place with the bytes of the replacement file, or
+// deleted. Both ways of running meet that close at the same point: a --fast run closes the
+// handle it read the file through there too. Its later opens by the same name ask the system
+// nothing, so a later open or close would not come at the same moment in both.
+// read-fault: every read of the data file whose range holds a byte at or past <offset> fails
+// whole, with nothing read and Windows error 30, as a disk that cannot read that sector would.
 //
 // The tool's file calls go to the machine's own backend; the change is made by this program
-// between them, as a program beside the tool would make it.
+// between them, as a program beside the tool would make it. The data file is told by the
+// last part of the name the tool opens, spelt as the real path spells it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "batch/batch.h"
@@ -22,15 +34,62 @@
 
 namespace {
 
+constexpr char kChange[] = "change";
+constexpr char kReadFault[] = "read-fault";
+constexpr char kDelete[] = "delete";
+
 class changing_backend final : public platform::forwarding_backend {
  public:
-  changing_backend(std::filesystem::path data, long at_open, std::string replacement)
-      : data_(std::move(data)), at_open_(at_open), replacement_(std::move(replacement)) {}
+  // A change to `replacement` ("delete" to delete), or, with `fault_from` >= 0, reads failing
+  // from that byte on.
+  changing_backend(std::filesystem::path data, std::string replacement, long long fault_from)
+      : data_(std::move(data)), replacement_(std::move(replacement)), fault_from_(fault_from) {}
 
   platform::file_handle create_file(const char* name, uint32_t access, uint32_t share,
                                     uint32_t disposition) override {
-    if (names_data_file(name) && ++opens_ == at_open_) change();
-    return real_.create_file(name, access, share, disposition);
+    const platform::file_handle h = real_.create_file(name, access, share, disposition);
+    if (h != platform::kInvalidHandle && names_data_file(name)) {
+      const std::lock_guard<std::mutex> hold(lock_);
+      positions_[h] = 0;
+    }
+    return h;
+  }
+
+  bool read_file(platform::file_handle h, void* buffer, uint32_t count,
+                 uint32_t* done) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto at = positions_.find(h);
+    if (at == positions_.end()) return real_.read_file(h, buffer, count, done);
+    if (fault_from_ >= 0 && count > 0 && at->second + count > fault_from_) {
+      *done = 0;
+      real_.set_last_error(platform::kErrorReadFault);
+      return false;
+    }
+    const bool ok = real_.read_file(h, buffer, count, done);
+    at->second += *done;
+    return ok;
+  }
+
+  bool set_file_pointer(platform::file_handle h, int64_t position) override {
+    const bool ok = real_.set_file_pointer(h, position);
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto at = positions_.find(h);
+    if (ok && at != positions_.end()) at->second = position;
+    return ok;
+  }
+
+  bool close_handle(platform::file_handle h) override {
+    bool first_data_close = false;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (positions_.erase(h) != 0 && fault_from_ < 0 && !changed_) {
+        changed_ = true;
+        first_data_close = true;
+      }
+    }
+    const bool ok = real_.close_handle(h);
+    if (first_data_close) change();
+    return ok;
   }
 
  private:
@@ -41,7 +100,7 @@ class changing_backend final : public platform::forwarding_backend {
   }
 
   void change() const {
-    if (replacement_ == "delete") {
+    if (replacement_ == kDelete) {
       std::filesystem::remove(data_);
       return;
     }
@@ -52,9 +111,12 @@ class changing_backend final : public platform::forwarding_backend {
   }
 
   std::filesystem::path data_;
-  long at_open_;
   std::string replacement_;
-  long opens_ = 0;
+  long long fault_from_;  // < 0: no fault, a change
+  // Guards what follows: the exit may close files from another thread.
+  std::mutex lock_;
+  std::map<platform::file_handle, long long> positions_;  // the data file's open handles
+  bool changed_ = false;
 };
 
 }  // namespace
@@ -62,14 +124,18 @@ class changing_backend final : public platform::forwarding_backend {
 int main(int argc, char** argv) {
   const bool fast = argc > 1 && std::strcmp(argv[1], "--fast") == 0;
   const int first = fast ? 2 : 1;
-  if (argc != first + 3) {
+  const bool change = argc == first + 3 && std::strcmp(argv[first + 1], kChange) == 0;
+  const bool fault = argc == first + 3 && std::strcmp(argv[first + 1], kReadFault) == 0;
+  if (!change && !fault) {
     std::fprintf(stderr,
-                 "usage: xy_changing_data [--fast] <data file> <open number> "
-                 "<replacement file | delete>\n");
+                 "usage: xy_changing_data [--fast] <data file> change <replacement file | "
+                 "delete>\n"
+                 "       xy_changing_data [--fast] <data file> read-fault <offset>\n");
     return 64;
   }
   // The run's backend; never destroyed, since parked threads may use it during the exit.
-  auto* backend = new changing_backend(argv[first], std::atol(argv[first + 1]), argv[first + 2]);
+  auto* backend = change ? new changing_backend(argv[first], argv[first + 2], -1)
+                         : new changing_backend(argv[first], "", std::atoll(argv[first + 2]));
   platform::set_os(backend);
   batch::batch_front_end_install(STDIN_FILENO, stdout, stderr);
   rt::main_routine_fast(fast);
