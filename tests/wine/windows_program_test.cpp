@@ -5,7 +5,8 @@
 // run in order; a missing list shows the error box through the system's own message box, and No
 // ends the run. Every end has exit status 0. A modifier let go while another window had the
 // keyboard does not spoil the answers typed after. As a batch run it opens no window and gives
-// the same outputs, also for names in UTF-8 and output paths longer than 260 characters.
+// the same outputs, also for names in UTF-8 and output paths longer than 260 characters;
+// with --fast too, also where the run overwrites its own list or names a file twice.
 // XY_WINDOWS_PROGRAM names the .exe (scripts/run-tests sets it).
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -458,6 +462,76 @@ TEST_F(WindowsProgram, WithFastABatchRunGivesTheSameBytesRowsBoxAndStatus) {
   EXPECT_EQ(fast.out, plain.out);
   EXPECT_NE(fast.err.find("Unhandled Error #62\r\nLine: 104"), std::string::npos) << fast.err;
   EXPECT_EQ(fast.output_file, plain.output_file);
+}
+
+// --fast in the Windows program where a reading must not outlive what the run does or be
+// taken for another file's: the list overwritten by the first data file's output (SiteA.csv
+// gives SiteB.CSV, the list itself), and one data file named by two spellings, which Windows
+// takes for the same file. Each folder is run both ways, each time made afresh; the two agree
+// on the files the folder holds afterwards, the rows, standard error and the status.
+TEST_F(WindowsProgram, WithFastARunOverwritingItsListOrNamingAFileTwiceGivesTheDefaultsResults) {
+  using files = std::map<std::string, std::string>;
+  const std::string rising = "0,0\r\n1,10\r\n2,5\r\n3,-7.5\r\n4,2\r\n5,2\r\n6,100\r\n";
+  const struct {
+    const char* situation;
+    const char* folder;
+    const char* list;
+    files fixtures;
+    int status;            // what the default run gives
+    const char* err_line;  // a text its standard error holds, or null for none
+  } rows[] = {
+      {"the list overwritten by the run's output", "overwritten", "SiteB",
+       {{"SiteB.CSV", "SiteA.csv\r\nRise.csv\r\n"},
+        {"Raster.csv", "5\r\n15\r\n"},
+        {"SiteA.csv", "0,0\r\n10,10\r\n20,40\r\n"},
+        {"Rise.csv", rising}},
+       2, "Unhandled Error #53\r\nLine: 78"},
+      {"one data file by two spellings", "spellings", "List",
+       {{"List.CSV", "Rise.csv\r\nRISE.CSV\r\n"}, {"Raster.csv", "1.5\r\n5.5\r\n3\r\n"},
+        {"Rise.csv", rising}},
+       0, nullptr},
+  };
+  struct outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    files folder;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    const auto run = [&](bool fast) {
+      const std::string folder = row.folder;  // the same name both ways: the rows show it
+      fs::remove_all(folder_.at(folder));
+      for (const auto& [name, bytes] : row.fixtures) folder_.write(folder + "/" + name, bytes);
+      folder_.write("in", "Z\n" + z_drive_folder(folder_.at(folder)) + "\n" + row.list + "\n");
+      start_with_input(fast ? std::vector<std::string>{"--batch", "--fast"}
+                            : std::vector<std::string>{"--batch"});
+      outcome o;
+      if (!wait_for([&] { return ended(); })) return o;
+      o.status = exit_status();
+      o.out = folder_.read("out").value_or("");
+      o.err = standard_error();
+      for (const auto& entry : fs::directory_iterator(folder_.at(folder))) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        o.folder[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+      }
+      return o;
+    };
+    const outcome plain = run(false);
+    const outcome fast = run(true);
+    EXPECT_EQ(plain.status, row.status) << plain.err;
+    if (row.err_line) {
+      EXPECT_NE(plain.err.find(row.err_line), std::string::npos) << plain.err;
+    } else {
+      EXPECT_EQ(plain.err, "");
+    }
+    EXPECT_NE(plain.out.find(std::string("? ") + row.list), std::string::npos) << plain.out;
+    EXPECT_EQ(fast.status, plain.status);
+    EXPECT_EQ(fast.err, plain.err);
+    EXPECT_EQ(fast.out, plain.out);
+    EXPECT_EQ(fast.folder, plain.folder);
+  }
 }
 
 }  // namespace
