@@ -70,8 +70,14 @@ std::string row_text(const rt::screen_image& page, int32_t row) {
     if (byte != ' ' && byte != 0 && byte != 0xFF) break;
     --end;
   }
+  out.reserve(3 * (end - first));  // no code page 437 glyph takes more than 3 bytes
   for (size_t i = first; i < end; ++i) {
-    append_utf8(out, cp437_to_unicode(static_cast<uint8_t>(rt::cell_load(page, i) & 0xFF)));
+    const auto byte = static_cast<uint8_t>(rt::cell_load(page, i) & 0xFF);
+    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII is itself
+      out.push_back(static_cast<char>(byte));
+    } else {
+      append_utf8(out, cp437_to_unicode(byte));
+    }
   }
   return out;
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/base/errors.h"
 #include "runtime/files/file_ops.h"
 #include "runtime/files/file_readings.h"
+#include "runtime/numbers/conversion.h"
 
 namespace rt {
 
@@ -21,6 +23,7 @@ void pair_memo::drop_pairs() {
 void pair_memo::forget() {
   drop_pairs();
   key_ = 0;
+  read_ahead_ = false;
 }
 
 void pair_memo::open_check(int32_t file) {
@@ -47,6 +50,26 @@ pair_memo::answer pair_memo::find(float x) const {
   }
   if (complete_) return {outcome::interval, last, true};
   return {outcome::past, 0, false};
+}
+
+void pair_memo::record_ahead(int32_t file) {
+  if (key_ == 0 || read_ahead_) return;
+  read_ahead_ = true;
+  const int64_t offset = file_input_offset(file);
+  const bool at_end = file_input_at_end(file);
+  record_from_start();
+  while (recording_ && !complete_) {
+    const auto x = static_cast<float>(file_input_number(file, kTypeSingle));
+    const auto y = error_pending() ? 0.0f : static_cast<float>(file_input_number(file, kTypeSingle));
+    note_pair(file, x, y, !error_pending());
+    if (error_pending()) {  // the pair was not kept, and recording has stopped
+      error_state.error_number = 0;
+      break;
+    }
+    note_end(file_eof(file) == -1);
+  }
+  recording_ = false;
+  file_input_move(file, offset, at_end);
 }
 
 void pair_memo::record_from_start() {

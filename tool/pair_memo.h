@@ -46,6 +46,12 @@ class pair_memo {
   const point& operator[](size_t k) const { return points_[k]; }
   size_t size() const { return points_.size(); }
 
+  // At the first search in a reading of the data file, input file `file`: reads its pairs
+  // from where the file stands, as far as searches would record them (to the end, the first
+  // pair with an error, or the memory bound), and puts the file back where it stood. An error
+  // met on the way is not raised: a search that reads that far meets it at its own statement.
+  // Does nothing when the file is not served from a reading, or was read ahead before.
+  void record_ahead(int32_t file);
   // A search that reads the file from its first pair: the pairs kept so far are dropped and
   // the new ones recorded.
   void record_from_start();
@@ -70,6 +76,7 @@ class pair_memo {
   bool ascending_ = true;   // the X of pairs 1, 2, ... rise or stay, none is NaN
   bool recording_ = false;
   uint64_t key_ = 0;  // the reading the pairs came from; 0: none
+  bool read_ahead_ = false;  // record_ahead has read this reading
 };
 
 }  // namespace rt

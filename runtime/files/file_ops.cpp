@@ -193,11 +193,16 @@ int64_t file_input_offset(int32_t number) {
   return slot < 0 ? -1 : slot_position(slot);
 }
 
-bool file_input_move(int32_t number, int64_t offset) {
+bool file_input_move(int32_t number, int64_t offset, bool at_end) {
   const int32_t slot = quiet_input_slot(number);
   if (slot < 0 || slot_seek(slot, offset) != 0) return false;
-  slot_ref(slot).at_end = 0;
+  slot_ref(slot).at_end = at_end ? 1 : 0;
   return true;
+}
+
+bool file_input_at_end(int32_t number) {
+  const int32_t slot = quiet_input_slot(number);
+  return slot >= 0 && slot_ref(slot).at_end != 0;
 }
 
 void file_line_end(int32_t slot, int32_t first) {

@@ -104,9 +104,11 @@ void file_print(int32_t number, const rt_string* text, bool space, bool zone, bo
 uint64_t file_input_key(int32_t number);
 // The offset of the next byte input file `number` will read.
 int64_t file_input_offset(int32_t number);
-// Moves input file `number` to `offset` with its end flag clear, as reading the bytes before
-// `offset` would have left it when they held no end of data.
-bool file_input_move(int32_t number, int64_t offset);
+// Moves input file `number` to `offset` with its end flag set to `at_end`: clear, as reading
+// the bytes before `offset` would have left it when they held no end of data.
+bool file_input_move(int32_t number, int64_t offset, bool at_end = false);
+// The end flag of input file `number` (false when it is not open for input).
+bool file_input_at_end(int32_t number);
 
 // Output to a "SCRN:" file is handed here when set (by the screen side); left null, such
 // output is dropped. Called on program_thread.

@@ -528,6 +528,10 @@ int64_t slot_size(int32_t slot) {
 
 int slot_past_size(int32_t slot) {
   if (!file_slot_valid(slot)) return -2;
+  // A reading's size is at hand: every end-of-file test of the search loops asks for it.
+  if (const file_reading* reading = buffer_of(slot).reading.get()) {
+    return slot_ref(slot).position >= reading->size ? 1 : 0;
+  }
   int64_t size = slot_size(slot);
   // An unknown size is not taken as the end: the next read reports the real failure.
   if (size < 0) return 0;
