@@ -123,7 +123,10 @@ bool ending() { return rt::program_ended.load() != 0 || rt::stop_request.load() 
 // One key as the window reports a typed character: down, then up. Waits for room in the
 // ring, so no key is lost however long the line.
 void type_key(int32_t code) {
-  while (rt::key_ring_room() == 0 && !ending()) platform::os().sleep_ms(kRoomWaitMs);
+  while (rt::key_ring_room() == 0 && !ending()) {
+    rt::keys_typed();  // the editor takes them, making room
+    platform::os().sleep_ms(kRoomWaitMs);
+  }
   rt::key_down_event(code);
   rt::key_up_event(code);
 }
@@ -245,6 +248,7 @@ int batch_run(int, char**) {
     }
     for (const char c : line) type_key(static_cast<uint8_t>(c));
     type_key(kEnter);
+    rt::keys_typed();
   }
   for (;;) os.sleep_ms(kParkMs);
 }

@@ -1,6 +1,8 @@
 // Code page 437 as Unicode: the characters the text page's glyphs show.
 #include "display/code_page_437.h"
 
+#include <vector>
+
 namespace display {
 
 namespace {
@@ -62,23 +64,35 @@ void append_utf8(std::string& out, char32_t c) {
 std::string row_text(const rt::screen_image& page, int32_t row) {
   std::string out;
   if (!page.text || row < 1 || row > page.height) return out;
-  const size_t first = static_cast<size_t>(row - 1) * page.width;
-  size_t end = first + page.width;
+  // The row's cells read at once; any thread may ask, so the room is the caller's own.
+  constexpr size_t kUsualWidth = 132;
+  uint16_t usual[kUsualWidth];
+  std::vector<uint16_t> wide;
+  const auto width = static_cast<size_t>(page.width);
+  uint16_t* const cells = width <= kUsualWidth ? usual : (wide.resize(width), wide.data());
+  rt::cells_load(page, static_cast<size_t>(row - 1) * width, width, cells);
+  size_t end = width;
   // Trailing blanks are dropped: spaces, and the two bytes whose glyphs are empty too.
-  while (end > first) {
-    const uint8_t byte = static_cast<uint8_t>(rt::cell_load(page, end - 1) & 0xFF);
+  while (end > 0) {
+    const uint8_t byte = static_cast<uint8_t>(cells[end - 1] & 0xFF);
     if (byte != ' ' && byte != 0 && byte != 0xFF) break;
     --end;
   }
-  out.reserve(3 * (end - first));  // no code page 437 glyph takes more than 3 bytes
-  for (size_t i = first; i < end; ++i) {
-    const auto byte = static_cast<uint8_t>(rt::cell_load(page, i) & 0xFF);
-    if (byte >= 0x20 && byte < 0x7F) {  // printable ASCII is itself
-      out.push_back(static_cast<char>(byte));
-    } else {
-      append_utf8(out, cp437_to_unicode(byte));
+  // Printable ASCII is itself; the runs of it go in whole.
+  out.reserve(3 * end);  // no code page 437 glyph takes more than 3 bytes
+  char ascii[kUsualWidth];
+  size_t run = 0;
+  for (size_t i = 0; i < end; ++i) {
+    const auto byte = static_cast<uint8_t>(cells[i] & 0xFF);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ascii[run++] = static_cast<char>(byte);
+      if (run < kUsualWidth) continue;
     }
+    out.append(ascii, run);
+    run = 0;
+    if (byte < 0x20 || byte >= 0x7F) append_utf8(out, cp437_to_unicode(byte));
   }
+  out.append(ascii, run);
   return out;
 }
 

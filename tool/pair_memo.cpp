@@ -58,7 +58,17 @@ void pair_memo::record_ahead(int32_t file) {
   const int64_t offset = file_input_offset(file);
   const bool at_end = file_input_at_end(file);
   record_from_start();
+  constexpr size_t kRunPairs = 256;
+  float run[2 * kRunPairs];
   while (recording_ && !complete_) {
+    // The plain pairs that come next, in one go: the file goes on after each of them.
+    const size_t pairs = file_input_plain_pairs(file, run, kRunPairs);
+    size_t kept = 0;
+    while (kept < pairs && keep(run[2 * kept], run[2 * kept + 1])) ++kept;
+    if (kept < pairs) break;  // the memory bound
+    if (pairs > 0) end_offset_ = file_input_offset(file);
+    if (pairs == kRunPairs) continue;
+    // A pair of another form, or the last: read as a search reads it.
     const auto x = static_cast<float>(file_input_number(file, kTypeSingle));
     const auto y = error_pending() ? 0.0f : static_cast<float>(file_input_number(file, kTypeSingle));
     note_pair(file, x, y, !error_pending());
@@ -82,18 +92,25 @@ bool pair_memo::record_from_end(int32_t file) {
   return recording_;
 }
 
-void pair_memo::note_pair(int32_t file, float x, float y, bool clean) {
-  if (!recording_) return;
-  // A pair read with an error, or one more than the memory the readings may take.
-  if (!clean || static_cast<int64_t>((points_.size() + 1) * sizeof(point)) > readings_limit()) {
-    recording_ = false;
-    return;
+bool pair_memo::keep(float x, float y) {
+  if (static_cast<int64_t>((points_.size() + 1) * sizeof(point)) > readings_limit()) {
+    recording_ = false;  // one more than the memory the readings may take
+    return false;
   }
   if (points_.size() >= 1) {
     ascending_ = ascending_ && !std::isnan(x) && (points_.size() == 1 || points_.back().x <= x);
   }
   points_.push_back({x, y});
-  end_offset_ = file_input_offset(file);
+  return true;
+}
+
+void pair_memo::note_pair(int32_t file, float x, float y, bool clean) {
+  if (!recording_) return;
+  if (!clean) {  // the first pair read with an error ends recording
+    recording_ = false;
+    return;
+  }
+  if (keep(x, y)) end_offset_ = file_input_offset(file);
 }
 
 void pair_memo::note_end(bool at_end) {

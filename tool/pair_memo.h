@@ -69,6 +69,8 @@ class pair_memo {
 
  private:
   void drop_pairs();
+  // Keeps the pair (x, y) read cleanly; false when the memory bound ends recording.
+  bool keep(float x, float y);
 
   std::vector<point> points_;
   int64_t end_offset_ = 0;  // where the file goes on after the last pair

@@ -57,6 +57,13 @@ constexpr int32_t kAutoDisplayOnce = -1;
 // tool, before the threads start. Readers: files, the key check, timer_thread.
 extern std::atomic<bool> fast_run;
 
+// Sets program_ended and wakes a thread that waits for it (wait_for_program_end). Any thread
+// but a signal handler.
+void announce_program_end();
+// Waits `ms` milliseconds, or less once program_ended is set: a --fast run's display_thread
+// between two passes, so that the run ends as soon as the program has.
+void wait_for_program_end(uint32_t ms);
+
 // Puts every flag back to its start value (start-up, and tests between runs).
 void flags_reset();
 

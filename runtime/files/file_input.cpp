@@ -15,7 +15,8 @@ namespace {
 enum : int32_t { kEndOfData = -1, kReadFailed = -2 };
 
 // Scanner results.
-enum scan_result { kScanOk = 0, kScanTooManyDigits = 1, kScanNoField = 2, kScanErrorRaised = 3 };
+enum scan_result { kScanOk = 0, kScanTooManyDigits = 1, kScanNoField = 2, kScanErrorRaised = 3,
+                   kScanQuick = 4 };
 
 // Scanner states.
 enum scan_state { kNothingYet = 0, kIntegerPart = 1, kFraction = 2, kExponentLetter = 3,
@@ -80,6 +81,17 @@ class field_reader {
     const bool ok = rt::put_back(slot_);
     take_block();
     return ok;
+  }
+
+  // The bytes the reader can take through its pointer, from the next one to *end; none when
+  // the slot reads byte by byte. Taking them is moving to a point among them (take_to).
+  const uint8_t* rest(const uint8_t** end) const {
+    *end = end_;
+    return at_;
+  }
+  void take_to(const uint8_t* next) {
+    if (next != at_) read_ = true;
+    at_ = next;
   }
 
   // Consumes the rest of a line break after `first` (13 or 10), as file_line_end does.
@@ -165,11 +177,70 @@ bool keep_digit(number_parts& parts, int32_t c) {
   return true;
 }
 
-// Reads one numeric field of `number` into `parts`.
-scan_result scan_number(int32_t number, number_parts& parts) {
+// The field most data files hold, a plain decimal number of at most kExactDecimalDigits
+// significant digits (sign, digits, point) ending in a comma or a line break, read from the
+// bytes [p, end) in one go: its value as the scanner and number_from_parts give it, and in
+// *next where the scanner would leave the reader (a line break consumed whole, the byte after
+// it looked at and left). False, with nothing taken, for any other field, and where the
+// scanner would need a byte beyond `end` or would meet the end of data: the scanner reads it.
+bool quick_decimal(const uint8_t* p, const uint8_t* end, const uint8_t** next,
+                   long double* value) {
+  while (p != end && *p == ' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  // The digits as one integer, `fraction` of them after the point: the number is whole x
+  // 10^-fraction. Leading zeros add nothing to `whole` and are no significant digits.
+  uint64_t whole = 0;
+  int significant = 0;
+  int fraction = 0;
+  const uint8_t* const start = p;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    whole = whole * 10 + (*p - '0');
+    if (whole != 0 && ++significant > kExactDecimalDigits) return false;
+  }
+  int64_t digits = p - start;
+  if (p != end && *p == '.') {
+    const uint8_t* const point = ++p;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+      whole = whole * 10 + (*p - '0');
+      if (whole != 0 && ++significant > kExactDecimalDigits) return false;
+    }
+    fraction = static_cast<int>(p - point);
+    digits += fraction;
+  }
+  if (digits == 0 || p == end) return false;
+  if (*p == ',') {
+    ++p;
+  } else if (is_line_break(*p)) {
+    const uint8_t first = *p++;
+    if (p != end && ((first == 13 && *p == 10) || (first == 10 && *p == 13))) ++p;
+    // The scanner looks at the byte after the break and puts it back; at the end of the data
+    // that look would set the end flag.
+    if (p == end || *p == kEndOfDataByte) return false;
+  } else {
+    return false;
+  }
+  if (significant == 0) {
+    *value = 0;  // no significant digit: zero, without its sign
+  } else if (!exact_decimal_value(static_cast<int64_t>(whole), -fraction, negative, value)) {
+    return false;
+  }
+  *next = p;
+  return true;
+}
+
+// Reads one numeric field of `number` into `parts`, or, for the common field (quick_decimal),
+// straight into *quick (kScanQuick).
+scan_result scan_number(int32_t number, number_parts& parts, long double* quick) {
   int32_t slot = input_slot(number);
   if (slot < 0) return kScanErrorRaised;
   field_reader in(slot);
+  const uint8_t* end = nullptr;
+  const uint8_t* next = nullptr;
+  if (const uint8_t* at = in.rest(&end); at != end && quick_decimal(at, end, &next, quick)) {
+    in.take_to(next);
+    return kScanQuick;
+  }
   // Digits are read only up to the count, so only the other fields need a start value.
   parts.negative = 0;
   parts.radix = kRadixDecimal;
@@ -328,10 +399,40 @@ void file_input_string(int32_t number, rt_string* var) {
   assign_field(var, field);
 }
 
+size_t file_input_plain_pairs(int32_t number, float* out, size_t most) {
+  if (error_pending()) return 0;
+  const int32_t slot = file_number_slot(number);
+  if (slot < 0 || slot_ref(slot).mode != kModeInput || !slot_ref(slot).readable) return 0;
+  field_reader in(slot);
+  const uint8_t* end = nullptr;
+  const uint8_t* at = in.rest(&end);
+  size_t pairs = 0;
+  for (; pairs < most && at != end; ++pairs) {
+    const uint8_t* after_x = nullptr;
+    const uint8_t* after_y = nullptr;
+    long double x = 0;
+    long double y = 0;
+    if (!quick_decimal(at, end, &after_x, &x) || x > kSingleLimit || after_x == end ||
+        !quick_decimal(after_x, end, &after_y, &y) || y > kSingleLimit || after_y == end) {
+      break;
+    }
+    out[2 * pairs] = static_cast<float>(x);
+    out[2 * pairs + 1] = static_cast<float>(y);
+    at = after_y;
+  }
+  in.take_to(at);
+  return pairs;
+}
+
 long double file_input_number(int32_t number, uint32_t type) {
   if (error_pending()) return 0;
   number_parts parts;
-  switch (scan_number(number, parts)) {
+  long double value = 0;
+  switch (scan_number(number, parts, &value)) {
+    case kScanQuick: {
+      long double out = 0;
+      return number_to_target(value, type, &out) ? out : 0;
+    }
     case kScanOk:
       break;
     case kScanTooManyDigits:
@@ -343,7 +444,6 @@ long double file_input_number(int32_t number, uint32_t type) {
     case kScanErrorRaised:
       return 0;
   }
-  long double value = 0;
   if (!number_from_parts(parts, &value)) {
     raise_error(kErrOverflow);
     return 0;

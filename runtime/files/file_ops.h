@@ -102,6 +102,13 @@ void file_print(int32_t number, const rt_string* text, bool space, bool zone, bo
 // The key of the run's reading that input file `number` is served from (file_readings.h):
 // the same key at two opens means the same bytes. 0 when it has none.
 uint64_t file_input_key(int32_t number);
+// Reads pairs of numeric fields of input file `number` for single-precision targets, from
+// where it stands, into out[0], out[1], out[2], ..., at most `most` pairs, for as long as
+// both fields of a pair have the common form (a plain decimal of at most 15 significant
+// digits ending in a comma or a line break, with more bytes after it): the values and the
+// place file_input_number would give, and never an error. The count of pairs read; the rest
+// of the file is for file_input_number.
+size_t file_input_plain_pairs(int32_t number, float* out, size_t most);
 // The offset of the next byte input file `number` will read.
 int64_t file_input_offset(int32_t number);
 // Moves input file `number` to `offset` with its end flag set to `at_end`: clear, as reading

@@ -41,7 +41,7 @@ void program_end() {
   file_close(0, false);
   exit_claimed.store(0);
   if (!current_front_end().closing_prompt_waits) {
-    program_ended.store(1);
+    announce_program_end();
     stop_program_thread();
   }
   select_output_page(current_visible_page());
@@ -61,7 +61,7 @@ void program_end() {
     }
     if (key_taken(mark)) break;
   }
-  program_ended.store(1);
+  announce_program_end();
   stop_program_thread();
 }
 

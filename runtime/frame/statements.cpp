@@ -62,7 +62,7 @@ void error_report() {
   // on would write results the run never computed, so it counts as No.
   const bool unanswered = answer == 0 && display_lost.load() != 0;
   if (answer == platform::kIdNo || answer == platform::kIdOk || unanswered) {
-    program_ended.store(1);
+    announce_program_end();
     stop_program_thread();
   }
   // Yes, or a box that could not be shown on a display still there: go on with the next

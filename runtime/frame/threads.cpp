@@ -67,8 +67,11 @@ void timer_thread(void*) {
     if (timers_scan(static_cast<double>(os.clock_ms()) * 0.001)) event_flag.store(1);
     // A --fast run's thread with no timer running has nothing to do but to see the stop:
     // it waits for it without waking (no timer is started while the program runs).
-    if (fast_run.load(std::memory_order_relaxed) && !any_timer_running()) stop_request.wait(0);
-    os.sleep_ms(kTimerStepMs);
+    if (fast_run.load(std::memory_order_relaxed) && !any_timer_running()) {
+      stop_request.wait(0);
+    } else {
+      os.sleep_ms(kTimerStepMs);
+    }
     if (stop_request.load() != 0) {
       exit_acknowledged.fetch_or(kTimerThreadBit);
       return;
@@ -84,8 +87,12 @@ void display_thread(void*) {
       orderly_exit();
     }
     // The emulated clock tick in emulated_memory serves programs that read it; none here.
-    os.sleep_ms(kDisplayFirstSleepMs);
-    os.sleep_ms(kDisplaySecondSleepMs);
+    if (fast_run.load(std::memory_order_relaxed)) {
+      wait_for_program_end(kDisplayFirstSleepMs + kDisplaySecondSleepMs);
+    } else {
+      os.sleep_ms(kDisplayFirstSleepMs);
+      os.sleep_ms(kDisplaySecondSleepMs);
+    }
     if (program_ended.load() != 0) orderly_exit();
     // Another thread is ending the process (a critical error, a display that cannot be
     // used): nothing more is composed from what its exit handlers tear down.

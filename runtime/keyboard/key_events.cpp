@@ -33,7 +33,7 @@ void stop_chord(int32_t claimed_bit) {
   if (exit_claimed.load() != 0) {
     exit_request.fetch_or(claimed_bit);
   } else {
-    program_ended.store(1);
+    announce_program_end();
   }
 }
 

@@ -90,6 +90,12 @@ constexpr uint32_t kKeyRingPairs = 15;
 // front end's thread) queues again, so a producer that waits for room before each key loses
 // none. Any thread.
 uint32_t key_ring_room();
+// A front end that types whole answers when asked (batch) says here that it has typed some
+// keys: a --fast run's line editor waits for that (wait_for_typed_keys) rather than polling.
+// The front end's thread.
+void keys_typed();
+// program_thread: waits up to `ms` milliseconds, or until keys_typed finds keys in the ring.
+void wait_for_typed_keys(uint32_t ms);
 // A key went up: removes it from held_keys. Never touches the ring. Negative: nothing.
 // Num Lock's release changes nothing either: Num Lock stands in held_keys for its toggle.
 void key_up_event(int32_t code);

@@ -24,7 +24,8 @@ uint32_t input_types[kInputSlots + 1];
 namespace {
 
 constexpr uint32_t kKeyPollMs = 10;
-// A --fast batch run's poll: its answer is typed as soon as the editor asks.
+// A --fast batch run asks again this soon when no answer came: an ask made before the front
+// end began to wait for one is not taken as one.
 constexpr uint32_t kAskedKeyPollMs = 1;
 constexpr uint32_t kFrameWaitStepMs = 1;
 constexpr int32_t kTabStop = 8;
@@ -176,15 +177,17 @@ bool line_editor::wait_key(uint8_t* k) {
       key = " ";
     } else {
       // A --fast run looks before it sleeps, and sleeps only while no key is there: a typed
-      // line is taken at once, and a batch answer, typed when asked, a moment after.
+      // line is taken at once, and a batch answer, typed when asked, as soon as it is typed.
       const bool fast = fast_run.load(std::memory_order_relaxed);
       if (!fast) os.sleep_ms(kKeyPollMs);
       const rt_string* s = inkey_text();
       key.assign(reinterpret_cast<const char*>(s->data), static_cast<size_t>(s->len));
       if (key.empty()) {
         if (const auto wanted = current_front_end().keys_wanted) wanted();
-        if (fast) {
-          os.sleep_ms(current_front_end().keys_only_when_asked ? kAskedKeyPollMs : kKeyPollMs);
+        if (fast && current_front_end().keys_only_when_asked) {
+          wait_for_typed_keys(kAskedKeyPollMs);
+        } else if (fast) {
+          os.sleep_ms(kKeyPollMs);
         }
       }
     }

@@ -18,7 +18,6 @@ constexpr long double kInt64Max = 9223372036854775807.0L;  // exact with a 64-bi
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
 // The largest single written with 10 digits; larger values do not fit a single target.
-constexpr long double kSingleLimit = 3.402823466E+38L;
 
 constexpr int kMaxHexDigits = 16;
 constexpr int kMaxOctalDigits = 22;
@@ -32,7 +31,7 @@ constexpr int kMaxDecimalDigitsUsed = 17;  // later digits are dropped, not roun
 
 // The exact fast path of decimal_value: up to 15 digits (below 2^53) times or over an exact
 // power of ten.
-constexpr int kExactDigits = 15;
+constexpr int kExactDigits = kExactDecimalDigits;
 constexpr int64_t kExactPowers = 22;
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -96,10 +95,7 @@ bool decimal_value(const number_parts& parts, long double* out) {
         whole = whole * 10 + (parts.digits[i] - '0');
       }
       if (i == used) {  // a stray byte takes the text path, which stops at it
-        double value = static_cast<double>(whole);
-        value = power >= 0 ? value * kPowersOfTen[power] : value / kPowersOfTen[-power];
-        *out = parts.negative ? -value : value;
-        return true;
+        return exact_decimal_value(whole, power, parts.negative != 0, out);
       }
     }
   }
@@ -178,6 +174,14 @@ int32_t round_single_to_int32(float value) {
 
 float abs_single(float value) {
   return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & 0x7FFFFFFFu);
+}
+
+bool exact_decimal_value(int64_t whole, int64_t power, bool negative, long double* out) {
+  if (power < -kExactPowers || power > kExactPowers) return false;
+  double value = static_cast<double>(whole);
+  value = power >= 0 ? value * kPowersOfTen[power] : value / kPowersOfTen[-power];
+  *out = negative ? -value : value;
+  return true;
 }
 
 bool number_from_parts(const number_parts& parts, long double* out) {

@@ -28,6 +28,8 @@ enum number_radix : uint8_t {
 };
 
 inline constexpr int kMaxNumberDigits = 256;
+// The largest value a single-precision variable takes from a field (number_to_target).
+inline constexpr long double kSingleLimit = 3.402823466E+38L;
 
 // The parts of one numeric field, as the sequential-input scanner collects them.
 struct number_parts {
@@ -61,6 +63,13 @@ float abs_single(float value);
 // one of its radix, a count above kMaxNumberDigits); *out is then 0. Raises no error: the
 // caller reports a failure as error 6. program_thread only (shared scratch).
 bool number_from_parts(const number_parts& parts, long double* out);
+
+// The value of the decimal number `whole` x 10^`power` (negated when `negative`), where
+// `whole` has at most kExactDecimalDigits digits: one exactly rounded multiplication or
+// division, the value number_from_parts gives for such digits. False when `power` lies
+// beyond the exact powers of ten (|power| > 22): number_from_parts is then needed.
+inline constexpr int kExactDecimalDigits = 15;
+bool exact_decimal_value(int64_t whole, int64_t power, bool negative, long double* out);
 
 // Checks `value` against the variable type `type` and sets *out to the value to store.
 // Floats of 64 bits and more take any value; a single refuses values above 3.402823466E+38

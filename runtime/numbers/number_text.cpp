@@ -57,15 +57,8 @@ rt_string* integer_text(const char* format, T value, uint32_t capacity) {
   return text_result(capacity, buffer, length);
 }
 
-}  // namespace
-
-rt_string* number_to_text_single(float value) {
-  if (std::isnan(value)) return text_result(kSingleTextCapacity, " nan", 4);
-  if (std::isinf(value)) {
-    return value < 0 ? text_result(kSingleTextCapacity, "-inf", 4)
-                     : text_result(kSingleTextCapacity, " inf", 4);
-  }
-
+// The text of a finite `value` into `text` (at most kSingleTextCapacity bytes); its length.
+int finite_single_text(float value, char* text) {
   const double wide = value;
   int length = c_format(wide, true, 6, g_scratch);
   if (length == kTwoDigitExpLength) {
@@ -83,7 +76,10 @@ rt_string* number_to_text_single(float value) {
     if (g_scratch[pos] != '0') break;
     --count;
   }
-  if (count == 0) return text_result(kSingleTextCapacity, " 0", 2);
+  if (count == 0) {
+    std::memcpy(text, " 0", 2);
+    return 2;
+  }
 
   int exponent = (g_scratch[kExpDigitsPos] - '0') * 100 + (g_scratch[kExpDigitsPos + 1] - '0') * 10 +
                  (g_scratch[kExpDigitsPos + 2] - '0');
@@ -112,7 +108,37 @@ rt_string* number_to_text_single(float value) {
     const int first_exp_digit = (exponent >= 100 || exponent <= -100) ? kExpDigitsPos : kExpDigitsPos + 1;
     for (int pos = first_exp_digit; pos <= kExpDigitsPos + 2; ++pos) out[out_len++] = g_scratch[pos];
   }
-  return text_result(kSingleTextCapacity, out, out_len);
+  std::memcpy(text, out, static_cast<size_t>(out_len));
+  return out_len;
+}
+
+// The texts made so far, by the value's bits, a slot per hash: a run shows the same raster
+// values for every data file, and the same values rounded to tenths again and again.
+// program_thread only.
+struct single_text_memo {
+  uint32_t bits;
+  uint8_t length;  // 0: the slot is empty
+  char text[kSingleTextCapacity];
+};
+constexpr unsigned kSingleTextMemoBits = 14;
+single_text_memo g_single_texts[1u << kSingleTextMemoBits];
+
+}  // namespace
+
+rt_string* number_to_text_single(float value) {
+  if (std::isnan(value)) return text_result(kSingleTextCapacity, " nan", 4);
+  if (std::isinf(value)) {
+    return value < 0 ? text_result(kSingleTextCapacity, "-inf", 4)
+                     : text_result(kSingleTextCapacity, " inf", 4);
+  }
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  single_text_memo& memo = g_single_texts[(bits * 2654435761u) >> (32 - kSingleTextMemoBits)];
+  if (memo.length == 0 || memo.bits != bits) {
+    memo.bits = bits;
+    memo.length = static_cast<uint8_t>(finite_single_text(value, memo.text));
+  }
+  return text_result(kSingleTextCapacity, memo.text, memo.length);
 }
 
 rt_string* number_to_text_int64(int64_t value) {

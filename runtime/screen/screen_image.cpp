@@ -95,6 +95,18 @@ void cells_read(const screen_image& image, uint8_t* out) {
   }
 }
 
+void cells_load(const screen_image& image, size_t first, size_t count, uint16_t* out) {
+  const uint64_t* const words = words_of(image);
+  size_t cell = first;
+  const size_t end = first + count;
+  for (; cell < end && cell % kCellsPerWord != 0; ++cell) *out++ = cell_load(image, cell);
+  for (; end - cell >= kCellsPerWord; cell += kCellsPerWord) {  // a word's cells at a time
+    const uint64_t word = load_relaxed(words[cell / kCellsPerWord]);
+    for (size_t i = 0; i < kCellsPerWord; ++i) *out++ = static_cast<uint16_t>(word >> shift_of(i));
+  }
+  for (; cell < end; ++cell) *out++ = cell_load(image, cell);
+}
+
 cursor_state cursor_read(const screen_image& image) {
   return cursor_state{load_relaxed(image.cursor_col),     load_relaxed(image.cursor_row),
                       load_relaxed(image.cursor_visible), load_relaxed(image.cursor_start),

@@ -136,6 +136,8 @@ void cells_move(screen_image& image, size_t to, size_t from, size_t count);
 void cells_fill(screen_image& image, size_t first, size_t count, uint16_t value);
 // Copies all width * height cells (width * height * 2 bytes) into `out`.
 void cells_read(const screen_image& image, uint8_t* out);
+// Cells `first` .. `first` + `count` - 1 into `out`, as cell_load gives them.
+void cells_load(const screen_image& image, size_t first, size_t count, uint16_t* out);
 
 // The cursor fields of a record, read or written together (each field atomically).
 struct cursor_state {

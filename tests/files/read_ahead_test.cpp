@@ -165,6 +165,10 @@ std::vector<std::pair<std::string, std::string>> edge_contents() {
       {"a number across the edge, its line break in the next block",
        padded(edge, "3,-12.5e") + "+1\r\n\r\n7"},
       {"several large blocks of lines", lines},
+      {"plain decimals and their near relatives",
+       "0,0.000,-0,+.5,-.25,007.50,123456789012345,1234567890123456,-99999999999999.9\r\n"
+       "0.00000000000000000000001,1e3,12 ,  -12.5 ,3.4.5,--5,-,.,1.5\r\r2\n\r3\r4\n5\r\n"
+       "65504,3.4028235e38,340282350000000000000000000000000000000,0.1,0.2,0.3\r\n"},
   };
 }
 
