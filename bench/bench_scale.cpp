@@ -64,7 +64,7 @@ constexpr int kFolderPairs = 10000;
 constexpr int kFolderRasterValues = 1000;
 constexpr int kSpeedupPairs = 10000;
 constexpr int kSpeedupRasterValues = 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;  // a machine shared with others varies by a third from run to run
 constexpr int kBusyCores = 2;
 
 constexpr double kFirstX = 1000;  // with steps of 0.5 every X has four or five digits

@@ -120,7 +120,7 @@ struct single_text_memo {
   uint8_t length;  // 0: the slot is empty
   char text[kSingleTextCapacity];
 };
-constexpr unsigned kSingleTextMemoBits = 14;
+constexpr unsigned kSingleTextMemoBits = 16;
 single_text_memo g_single_texts[1u << kSingleTextMemoBits];
 
 }  // namespace
