@@ -41,6 +41,9 @@ struct change {
   // The output file whose bytes the change alters in the default mode, or null when the
   // change shows in the exit status.
   const char* shows_in = nullptr;
+  const char* other_file = nullptr;  // the file changed, when it is not the data file
+  bool through_mapping = false;  // the bytes stored through a shared mapping, not written
+  const char* changed_file() const { return other_file != nullptr ? other_file : data; }
 };
 
 // A disk that fails every read of `data` that reaches byte `from`.
@@ -102,8 +105,10 @@ outcome run(const folder_case& c, bool fast, bool with_change = true) {
     scratch.write("new", c.changed.bytes ? c.changed.bytes : "");
     argv = {XY_CHANGING_DATA};
     if (fast) argv.push_back("--fast");
-    argv.insert(argv.end(), {drive.at(std::string("f/") + c.changed.data), "change",
+    argv.insert(argv.end(), {drive.at(std::string("f/") + c.changed.data),
+                             c.changed.through_mapping ? "change-mapped" : "change",
                              c.changed.bytes ? scratch.at("new") : "delete"});
+    if (c.changed.other_file) argv.push_back(drive.at(std::string("f/") + c.changed.other_file));
   } else if (c.fault.data != nullptr) {
     argv = {XY_CHANGING_DATA};
     if (fast) argv.push_back("--fast");
@@ -172,7 +177,7 @@ void expect_change_seen_only_by_default(const folder_case& c) {
     EXPECT_NE(plain.status, unchanged.status) << "the default run did not see the change";
   }
 
-  const auto changed = file_in(fast.folder, c.changed.data);
+  const auto changed = file_in(fast.folder, c.changed.changed_file());
   if (c.changed.bytes) {
     EXPECT_EQ(changed, std::optional<std::string>(c.changed.bytes)) << "the change was not made";
   } else {
@@ -183,8 +188,8 @@ void expect_change_seen_only_by_default(const folder_case& c) {
   EXPECT_EQ(fast.out, unchanged.out);
   files fast_rest = fast.folder;
   files unchanged_rest = unchanged.folder;
-  fast_rest.erase(c.changed.data);
-  unchanged_rest.erase(c.changed.data);
+  fast_rest.erase(c.changed.changed_file());
+  unchanged_rest.erase(c.changed.changed_file());
   EXPECT_EQ(fast_rest, unchanged_rest);
 }
 
@@ -423,6 +428,19 @@ const folder_case kChangedCases[] = {
       {"Live.csv", "0,0\r\n10,10\r\n20,40\r\n30,90\r\n"}},
      0, nullptr,
      {"Live.csv", "0,0\r\n10,70\r\n20,10\r\n30,50\r\n", "LivB.CSV"}},
+    {"a data file changed through a shared memory mapping, with no write to the file",
+     {{"List.CSV", "Live.csv\r\n"},
+      {"Raster.csv", "5\r\n15\r\n25\r\n"},
+      {"Live.csv", "0,0\r\n10,10\r\n20,40\r\n30,90\r\n"}},
+     0, nullptr,
+     {"Live.csv", "0,0\r\n10,70\r\n20,10\r\n30,50\r\n", "LivB.CSV", nullptr, true}},
+    {"Raster.csv cut short while the first data file's lines are computed",
+     {{"List.CSV", "Live.csv\r\nLive2.csv\r\n"},
+      {"Raster.csv", "5\r\n15\r\n25\r\n12\r\n"},
+      {"Live.csv", "0,0\r\n10,10\r\n20,40\r\n30,90\r\n"},
+      {"Live2.csv", "0,1\r\n30,4\r\n"}},
+     0, nullptr,
+     {"Live.csv", "5\r\n15\r\n", "LivB.CSV", "Raster.csv"}},
 };
 
 TEST(FastDifferential, AChangeByAnotherProgramIsSeenByTheDefaultAloneAndFastGivesTheFirstOpens) {
