@@ -239,7 +239,7 @@ enum class memo_way { read_from_start, read_on, below, first_last, first_reaches
 // Every way but reading from the start has set x1, y1, x2 and y2 as reading would have.
 memo_way search_by_memo(float x) {
   g_memo.open_check(kDataFile);
-  g_memo.record_ahead(kDataFile);
+  g_memo.read_ahead_for(kDataFile, x);
   if (!g_memo.usable()) {
     g_memo.record_from_start();
     return memo_way::read_from_start;

@@ -23,7 +23,7 @@ void pair_memo::drop_pairs() {
 void pair_memo::forget() {
   drop_pairs();
   key_ = 0;
-  read_ahead_ = false;
+  ahead_done_ = false;
 }
 
 void pair_memo::open_check(int32_t file) {
@@ -52,32 +52,47 @@ pair_memo::answer pair_memo::find(float x) const {
   return {outcome::past, 0, false};
 }
 
-void pair_memo::record_ahead(int32_t file) {
-  if (key_ == 0 || read_ahead_) return;
-  read_ahead_ = true;
+bool pair_memo::ends_search(float x, size_t from) const {
+  if (!points_.empty() && x < points_[0].x) return true;
+  for (size_t k = std::max<size_t>(from, 1); k < points_.size(); ++k) {
+    if (x <= points_[k].x) return true;
+  }
+  return false;
+}
+
+void pair_memo::read_ahead_for(int32_t file, float x) {
+  if (key_ == 0 || ahead_done_) return;
+  if (points_.size() >= 2 && find(x).kind != outcome::past) return;
   const int64_t offset = file_input_offset(file);
   const bool at_end = file_input_at_end(file);
-  record_from_start();
+  if (!points_.empty() && !file_input_move(file, end_offset_)) return;
+  recording_ = true;
   constexpr size_t kRunPairs = 256;
   float run[2 * kRunPairs];
-  while (recording_ && !complete_) {
-    // The plain pairs that come next, in one go: the file goes on after each of them.
-    const size_t pairs = file_input_plain_pairs(file, run, kRunPairs);
-    size_t kept = 0;
-    while (kept < pairs && keep(run[2 * kept], run[2 * kept + 1])) ++kept;
-    if (kept < pairs) break;  // the memory bound
+  for (bool answered = false; !answered && recording_ && !complete_;) {
+    const size_t first_new = points_.size();
+    // The plain pairs that come next, in one go (as many as the memory bound still takes):
+    // the file goes on after each of them.
+    const auto room = static_cast<size_t>(readings_limit()) / sizeof(point) - points_.size();
+    const size_t most = std::min(kRunPairs, room);
+    const size_t pairs = file_input_plain_pairs(file, run, most);
+    for (size_t k = 0; k < pairs; ++k) keep(run[2 * k], run[2 * k + 1]);
     if (pairs > 0) end_offset_ = file_input_offset(file);
-    if (pairs == kRunPairs) continue;
-    // A pair of another form, or the last: read as a search reads it.
-    const auto x = static_cast<float>(file_input_number(file, kTypeSingle));
-    const auto y = error_pending() ? 0.0f : static_cast<float>(file_input_number(file, kTypeSingle));
-    note_pair(file, x, y, !error_pending());
-    if (error_pending()) {  // the pair was not kept, and recording has stopped
-      error_state.error_number = 0;
-      break;
+    if (pairs < most || most == 0) {
+      // A pair of another form, or the last: read as a search reads it.
+      const auto px = static_cast<float>(file_input_number(file, kTypeSingle));
+      const auto py =
+          error_pending() ? 0.0f : static_cast<float>(file_input_number(file, kTypeSingle));
+      note_pair(file, px, py, !error_pending());
+      if (error_pending()) {  // the pair was not kept, and recording has stopped
+        error_state.error_number = 0;
+        break;
+      }
+      note_end(file_eof(file) == -1);
     }
-    note_end(file_eof(file) == -1);
+    answered = points_.size() >= 2 && ends_search(x, first_new);
   }
+  ahead_done_ = complete_ || !recording_;
   recording_ = false;
   file_input_move(file, offset, at_end);
 }

@@ -46,12 +46,12 @@ class pair_memo {
   const point& operator[](size_t k) const { return points_[k]; }
   size_t size() const { return points_.size(); }
 
-  // At the first search in a reading of the data file, input file `file`: reads its pairs
-  // from where the file stands, as far as searches would record them (to the end, the first
-  // pair with an error, or the memory bound), and puts the file back where it stood. An error
-  // met on the way is not raised: a search that reads that far meets it at its own statement.
-  // Does nothing when the file is not served from a reading, or was read ahead before.
-  void record_ahead(int32_t file);
+  // Before a search for `x` in input file `file`, served from a reading: when the pairs kept
+  // do not answer it, reads on (from the file's start, or after the last pair kept) as a
+  // search would record the pairs, until they do, or to the end, the first pair with an
+  // error or the memory bound; then puts the file back where it stood. An error met on the
+  // way is not raised: a search that reads that far meets it at its own statement.
+  void read_ahead_for(int32_t file, float x);
   // A search that reads the file from its first pair: the pairs kept so far are dropped and
   // the new ones recorded.
   void record_from_start();
@@ -71,6 +71,9 @@ class pair_memo {
   void drop_pairs();
   // Keeps the pair (x, y) read cleanly; false when the memory bound ends recording.
   bool keep(float x, float y);
+  // Whether the pairs from `from` on end the search for `x` (x below the first pair's X, or an
+  // upper pair, 1 or later, whose X reaches it).
+  bool ends_search(float x, size_t from) const;
 
   std::vector<point> points_;
   int64_t end_offset_ = 0;  // where the file goes on after the last pair
@@ -78,7 +81,7 @@ class pair_memo {
   bool ascending_ = true;   // the X of pairs 1, 2, ... rise or stay, none is NaN
   bool recording_ = false;
   uint64_t key_ = 0;  // the reading the pairs came from; 0: none
-  bool read_ahead_ = false;  // record_ahead has read this reading
+  bool ahead_done_ = false;  // reading ahead met the end, an error or the memory bound
 };
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 #include "runtime/files/file_readings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
@@ -42,7 +43,7 @@ identity identity_of(const platform::file_stamp& stamp) { return {stamp.volume, 
 
 void forget(registry& r, std::map<identity, held_reading>::iterator at) {
   if (at->second.reading->whole) {
-    r.held_bytes -= static_cast<int64_t>(at->second.reading->bytes.capacity());
+    r.held_bytes -= at->second.reading->capacity;
   }
   for (auto name = r.by_name.begin(); name != r.by_name.end();) {
     name = name->second == at->first ? r.by_name.erase(name) : std::next(name);
@@ -67,26 +68,40 @@ bool make_room(registry& r, int64_t bytes) {
   return true;
 }
 
+// Memory for `size` bytes, not filled in: the file's bytes are read into it.
+std::unique_ptr<uint8_t[]> room_for(int64_t size) {
+  return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(size)]);
+}
+
+// Moves the first `length` bytes of `out` into memory `capacity` long.
+void resize_bytes(file_reading* out, int64_t capacity) {
+  std::unique_ptr<uint8_t[]> moved = room_for(capacity);
+  std::memcpy(moved.get(), out->bytes.get(), static_cast<size_t>(out->length));
+  out->bytes = std::move(moved);
+  out->capacity = capacity;
+}
+
 // Reads the file open on `handle` from its start into `out`, at most `most` bytes. False when
 // it holds more. A read that fails is tried again a byte at a time from where it began, so
 // that the bytes end where reading one at a time would meet the fault.
 bool read_whole(platform::file_handle handle, int64_t expected, int64_t most,
                 file_reading* out) {
   platform::services& os = platform::os();
-  std::string& bytes = out->bytes;
-  bytes.resize(static_cast<size_t>(std::min(expected + 1, most + 1)));
-  int64_t used = 0;
+  out->capacity = std::min(expected + 1, most + 1);  // one more byte shows the end
+  out->bytes = room_for(out->capacity);
+  out->length = 0;
   bool careful = false;  // one byte a read, after a read that failed
   int64_t careful_until = 0;
   for (;;) {
-    if (used == static_cast<int64_t>(bytes.size())) {
+    int64_t& used = out->length;
+    if (used == out->capacity) {
       if (used > most) return false;
-      bytes.resize(static_cast<size_t>(std::min(2 * used, most + 1)));
+      resize_bytes(out, std::min(2 * used, most + 1));  // the file grew since its open
     }
-    const int64_t room = static_cast<int64_t>(bytes.size()) - used;
+    const int64_t room = out->capacity - used;
     const auto want = static_cast<uint32_t>(careful ? 1 : std::min(room, kWholeReadChunk));
     uint32_t done = 0;
-    const bool ok = os.read_file(handle, bytes.data() + used, want, &done);
+    const bool ok = os.read_file(handle, out->bytes.get() + used, want, &done);
     used += std::min(done, want);
     if (!ok) {
       if (careful) {
@@ -104,10 +119,9 @@ bool read_whole(platform::file_handle handle, int64_t expected, int64_t most,
     if (done < want) break;  // the end of the file
     if (careful && used >= careful_until) careful = false;
   }
-  if (used > most) return false;
-  bytes.resize(static_cast<size_t>(used));
-  bytes.shrink_to_fit();
-  out->size = out->failure != 0 ? std::max<int64_t>(used, expected) : used;
+  if (out->length > most) return false;
+  if (out->capacity > out->length + out->length / 8 + 1) resize_bytes(out, out->length + 1);
+  out->size = out->failure != 0 ? std::max<int64_t>(out->length, expected) : out->length;
   return true;
 }
 
@@ -155,9 +169,10 @@ std::shared_ptr<const file_reading> reading_of(const std::string& name,
                                   reading.get());
     }
     if (reading->whole) {
-      r.held_bytes += static_cast<int64_t>(reading->bytes.capacity());
+      r.held_bytes += reading->capacity;
     } else {  // read in blocks from the start, as without a reading
-      reading->bytes = std::string();
+      reading->bytes.reset();
+      reading->length = reading->capacity = 0;
       reading->failure = 0;
       platform::os().set_file_pointer(handle, 0);
     }

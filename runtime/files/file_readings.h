@@ -25,7 +25,11 @@ struct file_reading {
   uint64_t volume = 0;  // the file on disk
   uint64_t index = 0;
   bool whole = false;   // `bytes` holds the file; false: past the memory limit, no bytes
-  std::string bytes;    // from the file's start to where reading stopped
+  // The file's bytes from its start to where reading stopped, `length` of them, in memory
+  // `capacity` long.
+  std::unique_ptr<uint8_t[]> bytes;
+  int64_t length = 0;
+  int64_t capacity = 0;
   int64_t size = 0;     // the size an end-of-file test compares the position with
   // 0 when `bytes` ends at the file's end; else the result code (kSlotIoFault, ...) of the
   // read of the byte after them, which every later attempt gives as well.

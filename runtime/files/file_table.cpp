@@ -89,9 +89,9 @@ bool same_file(const slot_buffer& a, const platform::file_stamp& b) {
 void serve_reading(int32_t slot, std::shared_ptr<const file_reading> reading) {
   slot_buffer& b = buffer_of(slot);
   slot_ref(slot).read_ahead = 1;
-  b.data = reinterpret_cast<const uint8_t*>(reading->bytes.data());
+  b.data = reading->bytes.get();
   b.start = 0;
-  b.count = static_cast<int64_t>(reading->bytes.size());
+  b.count = reading->length;
   b.key = reading->key;
   b.identified = true;
   b.stamp.volume = reading->volume;
