@@ -1,9 +1,7 @@
 // Storage of the process flags.
 #include "runtime/base/flags.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include "runtime/base/wake_signal.h"
 
 namespace rt {
 
@@ -24,29 +22,18 @@ std::atomic<bool> fast_run{false};
 
 namespace {
 // Never destroyed: parked threads may still wait on it while the process exits.
-struct program_end_signal {
-  std::mutex lock;
-  std::condition_variable ended;
-};
-program_end_signal& end_signal() {
-  static program_end_signal* const signal = new program_end_signal;
+wake_signal& program_end_signal() {
+  static wake_signal* const signal = new wake_signal;
   return *signal;
 }
 }  // namespace
 
 void announce_program_end() {
-  program_end_signal& s = end_signal();
-  {
-    std::lock_guard<std::mutex> hold(s.lock);
-    program_ended.store(1);
-  }
-  s.ended.notify_all();
+  program_end_signal().tell([] { program_ended.store(1); });
 }
 
 void wait_for_program_end(uint32_t ms) {
-  program_end_signal& s = end_signal();
-  std::unique_lock<std::mutex> hold(s.lock);
-  s.ended.wait_for(hold, std::chrono::milliseconds(ms), [] { return program_ended.load() != 0; });
+  program_end_signal().wait(ms, [] { return program_ended.load() != 0; });
 }
 
 void flags_reset() {

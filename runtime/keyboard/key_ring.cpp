@@ -2,11 +2,9 @@
 // (program_thread), no lock. Each side alone writes its own index byte; slots are written
 // before the tail that publishes them and read before the head that frees them.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "runtime/base/emulated_memory.h"
+#include "runtime/base/wake_signal.h"
 #include "runtime/keyboard/keyboard_internal.h"
 
 namespace rt {
@@ -66,27 +64,18 @@ void key_ring_clear() {
 
 namespace {
 // Never destroyed: a parked program thread may still wait on it while the process exits.
-struct typed_signal {
-  std::mutex lock;
-  std::condition_variable typed;
-};
-typed_signal& typed_keys() {
-  static typed_signal* const signal = new typed_signal;
+wake_signal& typed_keys() {
+  static wake_signal* const signal = new wake_signal;
   return *signal;
 }
 }  // namespace
 
 void keys_typed() {
-  typed_signal& s = typed_keys();
-  { std::lock_guard<std::mutex> hold(s.lock); }
-  s.typed.notify_all();
+  typed_keys().tell([] {});  // the keys are in the ring already
 }
 
 void wait_for_typed_keys(uint32_t ms) {
-  typed_signal& s = typed_keys();
-  std::unique_lock<std::mutex> hold(s.lock);
-  s.typed.wait_for(hold, std::chrono::milliseconds(ms),
-                   [] { return key_ring_room() < kKeyRingCapacity; });
+  typed_keys().wait(ms, [] { return key_ring_room() < kKeyRingCapacity; });
 }
 
 }  // namespace rt
