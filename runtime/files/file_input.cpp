@@ -48,10 +48,11 @@ int32_t input_slot(int32_t number) {
 }
 
 // The bytes of one input slot for the numeric scanner. While the slot reads ahead, they come
-// straight from its buffer (the reading, or the block) through a pointer, and the slot's position, end flag and last read
-// count are written back when the reader is done (or before it reads another way), as
-// reading the same bytes one by one would have left them. The end-of-data byte, the block's
-// end and a slot that does not read ahead take file_read_byte, with its results and errors.
+// straight from its buffer (the reading, or the block) through a pointer, and the slot's
+// position, end flag and last read count are written back when the reader is done (or before
+// it reads another way), as reading the same bytes one by one would have left them. The
+// end-of-data byte, the buffer's end and a slot that does not read ahead take file_read_byte,
+// with its results and errors.
 class field_reader {
  public:
   explicit field_reader(int32_t slot) : slot_(slot) { take_block(); }

@@ -185,7 +185,8 @@ int32_t quiet_input_slot(int32_t number) {
 
 uint64_t file_input_key(int32_t number) {
   const int32_t slot = quiet_input_slot(number);
-  return slot < 0 || !slot_ref(slot).read_ahead ? 0 : file_table.buffers[static_cast<size_t>(slot)].key;
+  if (slot < 0 || !slot_ref(slot).read_ahead) return 0;
+  return file_table.buffers[static_cast<size_t>(slot)].key;
 }
 
 int64_t file_input_offset(int32_t number) {

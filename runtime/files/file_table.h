@@ -159,7 +159,9 @@ inline int file_slot_valid(int32_t slot) {
 // creation `kind`. Returns the new slot index, or -5 .. -11; a failed open leaves no slot.
 // "SCRN:" (any case) makes a screen-device slot without opening anything. "COM<port>:" names
 // a serial port; serial ports do not exist here, so a well-formed one fails with -8 and a
-// malformed one ("COM:", port 0 or above 255) with -11. Other names are ordinary files.
+// malformed one ("COM:", port 0 or above 255) with -11. Other names are ordinary files. In a
+// --fast run an open for reading by a name the run's reading of a file was given for asks the
+// system nothing (file_readings.h).
 int64_t slot_open(const rt_string* name, uint32_t access, uint32_t sharing, int kind);
 // Writes out the slot's pending output, releases the slot and closes its handle. 0, -2, or
 // the result code of a pending write that failed (the slot is closed all the same).
