@@ -190,25 +190,25 @@ bool quick_decimal(const uint8_t* p, const uint8_t* end, const uint8_t** next,
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   // The digits as one integer, `fraction` of them after the point: the number is whole x
-  // 10^-fraction. Leading zeros add nothing to `whole` and are no significant digits.
+  // 10^-fraction. At most kExactDecimalDigits digits in all, leading zeros among them, so
+  // `whole` holds them exactly; a longer field is the scanner's.
   uint64_t whole = 0;
-  int significant = 0;
-  int fraction = 0;
   const uint8_t* const start = p;
-  for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-    whole = whole * 10 + (*p - '0');
-    if (whole != 0 && ++significant > kExactDecimalDigits) return false;
-  }
+  const auto take_digits = [&] {
+    for (unsigned d; p != end && (d = static_cast<unsigned>(*p) - '0') <= 9; ++p) {
+      whole = whole * 10 + d;
+    }
+  };
+  take_digits();
   int64_t digits = p - start;
+  int64_t fraction = 0;
   if (p != end && *p == '.') {
     const uint8_t* const point = ++p;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-      whole = whole * 10 + (*p - '0');
-      if (whole != 0 && ++significant > kExactDecimalDigits) return false;
-    }
-    fraction = static_cast<int>(p - point);
+    take_digits();
+    fraction = p - point;
     digits += fraction;
   }
+  if (digits > kExactDecimalDigits) return false;
   if (digits == 0 || p == end) return false;
   if (*p == ',') {
     ++p;
@@ -221,7 +221,7 @@ bool quick_decimal(const uint8_t* p, const uint8_t* end, const uint8_t** next,
   } else {
     return false;
   }
-  if (significant == 0) {
+  if (whole == 0) {
     *value = 0;  // no significant digit: zero, without its sign
   } else if (!exact_decimal_value(static_cast<int64_t>(whole), -fraction, negative, value)) {
     return false;
