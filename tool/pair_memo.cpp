@@ -73,7 +73,7 @@ void pair_memo::read_ahead_for(int32_t file, float x) {
     const size_t first_new = points_.size();
     // The plain pairs that come next, in one go (as many as the memory bound still takes):
     // the file goes on after each of them.
-    const auto room = static_cast<size_t>(readings_limit()) / sizeof(point) - points_.size();
+    const size_t room = most_points() - points_.size();
     const size_t most = std::min(kRunPairs, room);
     const size_t pairs = file_input_plain_pairs(file, run, most);
     for (size_t k = 0; k < pairs; ++k) keep(run[2 * k], run[2 * k + 1]);
@@ -108,7 +108,7 @@ bool pair_memo::record_from_end(int32_t file) {
 }
 
 bool pair_memo::keep(float x, float y) {
-  if (static_cast<int64_t>((points_.size() + 1) * sizeof(point)) > readings_limit()) {
+  if (points_.size() >= most_points()) {
     recording_ = false;  // one more than the memory the readings may take
     return false;
   }

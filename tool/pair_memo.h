@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/files/file_readings.h"
+
 namespace rt {
 
 class pair_memo {
@@ -71,6 +73,10 @@ class pair_memo {
   void drop_pairs();
   // Keeps the pair (x, y) read cleanly; false when the memory bound ends recording.
   bool keep(float x, float y);
+  // The most pairs the memory the readings may take holds.
+  static size_t most_points() {
+    return static_cast<size_t>(readings_limit()) / sizeof(point);
+  }
   // Whether the pairs from `from` on end the search for `x` (x below the first pair's X, or an
   // upper pair, 1 or later, whose X reaches it).
   bool ends_search(float x, size_t from) const;
